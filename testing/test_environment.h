@@ -1,0 +1,71 @@
+#pragma once
+// A sandbox for one test: a fresh temporary directory with its own registry
+// and data directory, the program's registry key pointing at it, a scripted
+// user interface that fails the test on any box nobody expected, a clock that
+// stands still, and a process launcher that only records.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/system/clock.h"
+#include "platform/system/process.h"
+#include "platform/ui/scripted_backend.h"
+
+namespace testing_support {
+
+class Sandbox {
+ public:
+  // With installKey false the program's registry key is not created.
+  explicit Sandbox(bool installKey = true);
+  ~Sandbox();
+  Sandbox(const Sandbox&) = delete;
+  Sandbox& operator=(const Sandbox&) = delete;
+
+  const std::string& Root() const { return root_; }
+  // The data directory, ending with "/".
+  const std::string& DataDir() const { return dataDir_; }
+  std::string RegistryDir() const { return root_ + "/registry"; }
+  std::string DataFile(const std::string& name) const { return dataDir_ + name; }
+
+  platform::ui::ScriptedBackend& ui() { return *ui_; }
+  platform::system::FixedClock& clock() { return clock_; }
+  platform::system::RecordingProcessLauncher& launcher() { return launcher_; }
+
+  // Creates HKLM\Software\Solvane\Draventis with DBasePath (the data
+  // directory unless given).
+  void InstallProgramKey();
+  void SetDBasePath(const std::string& value);
+  void SetProgramString(const std::string& name, const std::string& value);
+  void DeleteProgramValue(const std::string& name);
+  void DeleteProgramKey();
+
+ private:
+  std::string root_;
+  std::string dataDir_;
+  std::unique_ptr<platform::ui::ScriptedBackend> ui_;
+  platform::system::FixedClock clock_;
+  platform::system::RecordingProcessLauncher launcher_;
+};
+
+// A fixture that owns a Sandbox.
+class SandboxTest : public ::testing::Test {
+ protected:
+  Sandbox& sandbox() { return *sandbox_; }
+  platform::ui::ScriptedBackend& ui() { return sandbox_->ui(); }
+  void SetUp() override { sandbox_ = std::make_unique<Sandbox>(); }
+  void TearDown() override { sandbox_.reset(); }
+
+ private:
+  std::unique_ptr<Sandbox> sandbox_;
+};
+
+// Whole-file helpers.
+std::string ReadFileBytes(const std::string& path);
+void WriteFileBytes(const std::string& path, const std::string& bytes);
+bool FileExists(const std::string& path);
+std::string Hex(const std::string& bytes);
+
+}  // namespace testing_support
