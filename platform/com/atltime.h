@@ -2,6 +2,7 @@
 // Date-time and time-span types of the object library: a local date and time
 // with a validity status, and a signed span between two of them.
 
+#include <compare>
 #include <cstdint>
 
 #include "platform/base/win_types.h"
