@@ -1,0 +1,145 @@
+#include "platform/base/locked_rewrite.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace platform {
+namespace {
+
+void SplitPath(const std::string& path, std::string& dir, std::string& base) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) {
+    dir = ".";
+    base = path;
+  } else {
+    dir = slash == 0 ? "/" : path.substr(0, slash);
+    base = path.substr(slash + 1);
+  }
+}
+
+std::string TempPrefix(const std::string& base) { return "." + base + ".rewrite-"; }
+
+// Temporary files of writers that died before their rename. Only called with
+// the lock held, so none of them belongs to a live writer.
+void RemoveStaleTemps(const std::string& dir, const std::string& base) {
+  DIR* d = opendir(dir.c_str());
+  if (d == nullptr) return;
+  const std::string prefix = TempPrefix(base);
+  std::vector<std::string> stale;
+  while (dirent* e = readdir(d)) {
+    if (std::strncmp(e->d_name, prefix.c_str(), prefix.size()) == 0) stale.emplace_back(e->d_name);
+  }
+  closedir(d);
+  for (const auto& name : stale) unlink((dir + "/" + name).c_str());
+}
+
+bool ReadWhole(const std::string& path, std::string& out, bool& existed) {
+  out.clear();
+  existed = false;
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT;
+  existed = true;
+  char buf[65536];
+  for (;;) {
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    out.append(buf, static_cast<std::size_t>(n));
+  }
+  close(fd);
+  return true;
+}
+
+}  // namespace
+
+LockedRewrite::~LockedRewrite() { Abort(); }
+
+bool LockedRewrite::Begin(const std::string& path) {
+  Abort();
+  if (path.empty()) return false;
+  std::string dir, base;
+  SplitPath(path, dir, base);
+  if (base.empty()) return false;
+  dirFd_ = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd_ < 0) return false;
+  while (flock(dirFd_, LOCK_EX) != 0) {
+    if (errno != EINTR) {
+      Release();
+      return false;
+    }
+  }
+  path_ = path;
+  RemoveStaleTemps(dir, base);
+  if (!ReadWhole(path, content_, existed_)) {
+    Release();
+    return false;
+  }
+  std::string pattern = dir + "/" + TempPrefix(base) + "XXXXXX";
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  int fd = mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) {
+    Release();
+    return false;
+  }
+  tempPath_ = name.data();
+  // A replaced file keeps its permissions; a new one is for its owner only.
+  struct stat st{};
+  mode_t mode = (existed_ && stat(path.c_str(), &st) == 0) ? (st.st_mode & 07777) : 0600;
+  fchmod(fd, mode);
+  temp_ = fdopen(fd, "wb");
+  if (temp_ == nullptr) {
+    close(fd);
+    Release();
+    return false;
+  }
+  return true;
+}
+
+bool LockedRewrite::Commit() {
+  if (temp_ == nullptr) return false;
+  bool ok = std::fflush(temp_) == 0 && !std::ferror(temp_) && fsync(fileno(temp_)) == 0;
+  ok = (std::fclose(temp_) == 0) && ok;
+  temp_ = nullptr;
+  if (ok) ok = rename(tempPath_.c_str(), path_.c_str()) == 0;
+  if (ok) {
+    tempPath_.clear();
+    fsync(dirFd_);
+  }
+  Release();
+  return ok;
+}
+
+void LockedRewrite::Abort() {
+  if (temp_ != nullptr) {
+    std::fclose(temp_);
+    temp_ = nullptr;
+  }
+  Release();
+}
+
+void LockedRewrite::Release() {
+  if (!tempPath_.empty()) {
+    unlink(tempPath_.c_str());
+    tempPath_.clear();
+  }
+  if (dirFd_ >= 0) {
+    flock(dirFd_, LOCK_UN);
+    close(dirFd_);
+    dirFd_ = -1;
+  }
+}
+
+}  // namespace platform
