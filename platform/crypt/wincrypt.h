@@ -15,6 +15,10 @@ constexpr DWORD CRYPT_VERIFYCONTEXT = 0xF0000000u;
 constexpr DWORD CRYPT_NEWKEYSET = 0x00000008u;
 constexpr DWORD CRYPT_DELETEKEYSET = 0x00000010u;
 
+// Flags of CryptDeriveKey besides the key length.
+constexpr DWORD CRYPT_EXPORTABLE = 0x00000001u;
+constexpr DWORD CRYPT_NO_SALT = 0x00000010u;
+
 constexpr ALG_ID CALG_MD5 = 0x8003;
 constexpr ALG_ID CALG_RC4 = 0x6801;
 
@@ -32,17 +36,37 @@ constexpr DWORD NTE_BAD_KEYSET = 0x80090016u;
 constexpr DWORD NTE_KEYSET_NOT_DEF = 0x80090019u;
 constexpr DWORD NTE_EXISTS = 0x8009000Fu;
 constexpr DWORD NTE_BAD_KEY_STATE = 0x8009000Bu;
+constexpr DWORD NTE_BAD_HASH_STATE = 0x8009000Cu;
+constexpr DWORD NTE_PROV_TYPE_NOT_DEF = 0x80090017u;
+constexpr DWORD NTE_PROV_TYPE_NO_MATCH = 0x8009001Bu;
+constexpr DWORD NTE_BAD_KEYSET_PARAM = 0x8009001Fu;
+constexpr DWORD NTE_FAIL = 0x80090020u;
+
+// An unknown provider handle fails with ERROR_INVALID_HANDLE, an unknown
+// hash with NTE_BAD_HASH and an unknown key with NTE_BAD_KEY; a missing out
+// pointer with ERROR_INVALID_PARAMETER.
+//
+// Key containers live as the keys
+// HKEY_LOCAL_MACHINE\Software\Microsoft\Cryptography\Containers\<name>, so they
+// last as long as the registry; a null or empty container name stands for
+// the account's default container. CRYPT_VERIFYCONTEXT needs no container.
 
 BOOL CryptAcquireContextA(HCRYPTPROV* phProv, LPCSTR szContainer, LPCSTR szProvider, DWORD dwProvType,
                           DWORD dwFlags);
 BOOL CryptReleaseContext(HCRYPTPROV hProv, DWORD dwFlags);
 BOOL CryptCreateHash(HCRYPTPROV hProv, ALG_ID Algid, HCRYPTKEY hKey, DWORD dwFlags, HCRYPTHASH* phHash);
+// Fails with NTE_BAD_HASH_STATE once a key was derived from the hash.
 BOOL CryptHashData(HCRYPTHASH hHash, const BYTE* pbData, DWORD dwDataLen, DWORD dwFlags);
 BOOL CryptDestroyHash(HCRYPTHASH hHash);
 // The key's length in bits is the upper 16 bits of dwFlags; 0 means 40 bits.
+// For CALG_RC4 it is 40 to 128 bits in steps of 8; the key is the first
+// bytes of the hash value, without salt.
 BOOL CryptDeriveKey(HCRYPTPROV hProv, ALG_ID Algid, HCRYPTHASH hBaseData, DWORD dwFlags, HCRYPTKEY* phKey);
 BOOL CryptDestroyKey(HCRYPTKEY hKey);
-// RC4 in place; after a call with Final TRUE the key stream restarts.
+// RC4 in place; after a call with Final TRUE the key stream restarts. With
+// no data pointer *pdwDataLen only receives the size needed. CryptEncrypt
+// fails with ERROR_MORE_DATA when dwBufLen is below *pdwDataLen. With a hash,
+// the plaintext is hashed as well.
 BOOL CryptEncrypt(HCRYPTKEY hKey, HCRYPTHASH hHash, BOOL Final, DWORD dwFlags, BYTE* pbData, DWORD* pdwDataLen,
                   DWORD dwBufLen);
 BOOL CryptDecrypt(HCRYPTKEY hKey, HCRYPTHASH hHash, BOOL Final, DWORD dwFlags, BYTE* pbData, DWORD* pdwDataLen);
@@ -53,7 +77,7 @@ namespace platform::crypt {
 enum class Step { AcquireContext, CreateHash, HashData, DeriveKey, Encrypt, Decrypt };
 
 // Makes the next `times` calls of a step fail with the given error code
-// (times < 0: every call until cleared). Calls that are not made to fail
+// (times < 0: every call until cleared, 0: none). Calls that are not made to fail
 // behave normally.
 void FailStep(Step step, DWORD errorCode, int times = 1);
 void ClearFailures();
@@ -62,7 +86,8 @@ void ClearFailures();
 int CallCount(Step step);
 void ResetCallCounts();
 
-// Forgets the key containers made with CRYPT_NEWKEYSET, as on a fresh account.
+// Deletes every key container, as on a fresh account. Contexts already
+// acquired stay valid.
 void ForgetKeyContainers();
 
 }  // namespace platform::crypt
