@@ -27,6 +27,11 @@ class CDataCodec {
   HCRYPTKEY m_hKey;
   HCRYPTHASH m_hHash;
   BYTE m_bReady;
+
+ private:
+  // Puts the key stream back to its start after a field failed halfway; an
+  // object whose stream cannot be restarted stops being ready.
+  bool RestartStream(bool encrypt);
 };
 
 // The installation's passphrase: the string value "CipherPassphrase" under

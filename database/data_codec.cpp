@@ -1,0 +1,220 @@
+#include "database/data_codec.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "database/littlebigdatabase.h"
+#include "database/log_writer.h"
+#include "platform/registry/registry.h"
+
+namespace {
+
+constexpr char kPassphraseValue[] = "CipherPassphrase";
+constexpr DWORD kPieceSize = 1000;
+constexpr DWORD kEncryptBufferSize = 1008;
+constexpr DWORD kDecryptBufferSize = 1000;
+constexpr DWORD kRc4Key128 = 0x00800000;
+
+// A stamped line that ends in " :: ", completed by the error code.
+void LogWithCode(const char* message, DWORD code) {
+  WriteLogMessage(message, LOG_STAMPED);
+  char text[16];
+  std::snprintf(text, sizeof text, "%x\n", static_cast<unsigned>(code));
+  WriteLogMessage(text, LOG_PLAIN);
+}
+
+}  // namespace
+
+bool ReadCipherPassphrase(char* out, std::size_t outSize) {
+  if (out == nullptr || outSize == 0) return false;
+  out[0] = '\0';
+  const std::size_t defaultLen = std::strlen(kDefaultCipherPassphrase);
+
+  HKEY key = nullptr;
+  const std::string keyName = std::string(g_strRegBaseKey) + g_strRegProductKey;
+  LONG rc = RegOpenKeyExA(HKEY_LOCAL_MACHINE, keyName.c_str(), 0, KEY_READ, &key);
+  if (rc == ERROR_FILE_NOT_FOUND) {
+    if (defaultLen >= outSize) return false;
+    std::memcpy(out, kDefaultCipherPassphrase, defaultLen + 1);
+    return true;
+  }
+  if (rc != ERROR_SUCCESS) return false;
+
+  // One byte more than a passphrase may take, so a longer one shows as such.
+  char value[sizeof(CDataCodec::m_szPassphrase) + 1] = {};
+  DWORD type = REG_NONE;
+  DWORD size = sizeof value;
+  rc = RegQueryValueExA(key, kPassphraseValue, nullptr, &type, reinterpret_cast<BYTE*>(value), &size);
+  RegCloseKey(key);
+  if (rc == ERROR_FILE_NOT_FOUND) {
+    if (defaultLen >= outSize) return false;
+    std::memcpy(out, kDefaultCipherPassphrase, defaultLen + 1);
+    return true;
+  }
+  if (rc != ERROR_SUCCESS || type != REG_SZ || size > sizeof value) return false;
+
+  const std::size_t len = strnlen(value, size);
+  // Only NULs may follow the text; anything else is no plain string.
+  for (std::size_t i = len; i < size; ++i) {
+    if (value[i] != '\0') return false;
+  }
+  if (len == 0 || len >= sizeof(CDataCodec::m_szPassphrase) || len >= outSize) return false;
+  std::memcpy(out, value, len);
+  out[len] = '\0';
+  return true;
+}
+
+CDataCodec::CDataCodec() : m_szPassphrase{}, m_hProv(0), m_hKey(0), m_hHash(0), m_bReady(0) {
+  if (!ReadCipherPassphrase(m_szPassphrase, sizeof m_szPassphrase)) {
+    std::memset(m_szPassphrase, 0, sizeof m_szPassphrase);
+    WriteLogMessage("Error - The cipher passphrase setting is not usable!\n", LOG_STAMPED);
+    return;
+  }
+
+  HCRYPTPROV prov = 0;
+  if (!CryptAcquireContextA(&prov, kCipherKeyContainer, MS_ENHANCED_PROV_A, PROV_RSA_FULL, 0)) {
+    LogWithCode("Error - Error during CryptAcquireContext in key acquisition! :: ", GetLastError());
+    // The container is made on first use.
+    if (!CryptAcquireContextA(&prov, kCipherKeyContainer, MS_ENHANCED_PROV_A, PROV_RSA_FULL, CRYPT_NEWKEYSET)) {
+      LogWithCode("Error - Error during new key set creation! :: ", GetLastError());
+      return;
+    }
+  }
+  m_hProv = prov;
+
+  HCRYPTHASH hash = 0;
+  if (!CryptCreateHash(m_hProv, CALG_MD5, 0, 0, &hash)) {
+    WriteLogMessage("Error - Error during CryptCreateHash!\n", LOG_STAMPED);
+    return;
+  }
+  m_hHash = hash;
+
+  if (!CryptHashData(m_hHash, reinterpret_cast<const BYTE*>(m_szPassphrase),
+                     static_cast<DWORD>(std::strlen(m_szPassphrase)), 0)) {
+    WriteLogMessage("Error - Error during CryptHashData. \n", LOG_STAMPED);
+    return;
+  }
+
+  HCRYPTKEY derived = 0;
+  if (!CryptDeriveKey(m_hProv, CALG_RC4, m_hHash, kRc4Key128, &derived)) {
+    LogWithCode("Error - Error during CryptDeriveKey! :: ", GetLastError());
+    return;
+  }
+  m_hKey = derived;
+
+  CryptDestroyHash(m_hHash);
+  m_hHash = 0;
+  m_bReady = 1;
+}
+
+CDataCodec::~CDataCodec() {
+  if (m_hKey != 0) CryptDestroyKey(m_hKey);
+  if (m_hHash != 0) CryptDestroyHash(m_hHash);
+  if (m_hProv != 0) CryptReleaseContext(m_hProv, 0);
+}
+
+bool CDataCodec::RestartStream(bool encrypt) {
+  // A zero-length final call puts the key stream back to its start.
+  DWORD len = 0;
+  BYTE none = 0;
+  const BOOL ok = encrypt ? CryptEncrypt(m_hKey, 0, TRUE, 0, &none, &len, 0)
+                          : CryptDecrypt(m_hKey, 0, TRUE, 0, &none, &len);
+  if (!ok) m_bReady = 0;
+  return ok != FALSE;
+}
+
+BOOL CDataCodec::Encrypt(const char* pszText, BYTE* pOut, DWORD* pdwOutLen) {
+  if (pdwOutLen != nullptr) *pdwOutLen = 0;
+  if (m_bReady == 0 || pszText == nullptr || pOut == nullptr || pdwOutLen == nullptr) return FALSE;
+
+  std::unique_ptr<BYTE[]> work(new (std::nothrow) BYTE[kEncryptBufferSize]);
+  if (!work) {
+    WriteLogMessage("Error - Out of memory. \n", LOG_STAMPED);
+    return FALSE;
+  }
+
+  const std::size_t textLen = std::strlen(pszText);
+  if (textLen > 0xFFFFFFFFu) return FALSE;
+  const DWORD total = static_cast<DWORD>(textLen);
+  const DWORD pieces = total / kPieceSize;
+  const DWORD rest = total % kPieceSize;
+  DWORD done = 0;
+
+  for (DWORD k = 0; k < pieces; ++k) {
+    std::memcpy(work.get(), pszText + done, kPieceSize);
+    DWORD len = kPieceSize;
+    const BOOL final = (k + 1 == pieces && rest == 0) ? TRUE : FALSE;
+    if (!CryptEncrypt(m_hKey, 0, final, 0, work.get(), &len, kEncryptBufferSize) || len != kPieceSize) {
+      WriteLogMessage("Error - Error during CryptEncrypt. \n", LOG_STAMPED);
+      // Half a field must not shift the stream of the next one.
+      if (done != 0) RestartStream(true);
+      return FALSE;
+    }
+    std::memcpy(pOut + done, work.get(), kPieceSize);
+    done += kPieceSize;
+  }
+
+  if (rest > 0) {
+    std::memcpy(work.get(), pszText + done, rest);
+    DWORD len = rest;
+    if (!CryptEncrypt(m_hKey, 0, TRUE, 0, work.get(), &len, kEncryptBufferSize) || len != rest) {
+      LogWithCode("Error - Error during CryptEncrypt remainder! :: ", GetLastError());
+      if (done != 0) RestartStream(true);
+      return FALSE;
+    }
+    std::memcpy(pOut + done, work.get(), rest);
+    done += rest;
+  }
+
+  *pdwOutLen = done;
+  return TRUE;
+}
+
+BOOL CDataCodec::Decrypt(const BYTE* pIn, char* pOut, DWORD dwLen) {
+  if (m_bReady == 0 || pOut == nullptr || (pIn == nullptr && dwLen != 0)) return FALSE;
+
+  std::unique_ptr<BYTE[]> work(new (std::nothrow) BYTE[kDecryptBufferSize]);
+  if (!work) {
+    WriteLogMessage("Error - Out of memory. \n", LOG_STAMPED);
+    pOut[0] = '\0';
+    return FALSE;
+  }
+
+  const DWORD pieces = dwLen / kPieceSize;
+  const DWORD rest = dwLen % kPieceSize;
+  DWORD done = 0;
+
+  for (DWORD k = 0; k < pieces; ++k) {
+    std::memcpy(work.get(), pIn + done, kPieceSize);
+    DWORD len = kPieceSize;
+    const BOOL final = (k + 1 == pieces && rest == 0) ? TRUE : FALSE;
+    if (!CryptDecrypt(m_hKey, 0, final, 0, work.get(), &len) || len != kPieceSize) {
+      WriteLogMessage("Error - Error during CryptDecrypt. \n", LOG_STAMPED);
+      if (done != 0) RestartStream(false);
+      // What was done stays, ended so that it cannot run past the buffer.
+      pOut[done] = '\0';
+      return FALSE;
+    }
+    std::memcpy(pOut + done, work.get(), kPieceSize);
+    done += kPieceSize;
+  }
+
+  if (rest > 0) {
+    std::memcpy(work.get(), pIn + done, rest);
+    DWORD len = rest;
+    if (!CryptDecrypt(m_hKey, 0, TRUE, 0, work.get(), &len) || len != rest) {
+      LogWithCode("Error - Error during CryptDecrypt remainder! :: ", GetLastError());
+      if (done != 0) RestartStream(false);
+      pOut[done] = '\0';
+      return FALSE;
+    }
+    std::memcpy(pOut + done, work.get(), rest);
+    done += rest;
+  }
+
+  pOut[done] = '\0';
+  return TRUE;
+}
