@@ -16,6 +16,8 @@ namespace {
 // need all of it (no room left for the NUL) is an overflow.
 constexpr std::size_t kPinaxSize = 40;
 
+constexpr char kReadAccessFailed[] = "Error - Could not have read access to MorvidexQV.cfg. Using default settings..\n";
+
 constexpr char kKeyDisableMultiuser[] = "DisableMultiuser";
 constexpr char kKeyDefaultUser[] = "DefaultUser";
 constexpr char kKeySessionExpirationTime[] = "SessionExpirationTime";
@@ -118,7 +120,7 @@ HRESULT CLittleBigDataBase::ReadGlobalSettings(CGlobalSettingsInfo& CurrentGloba
 
   std::FILE* f = platform::OpenOwnerOnly(m_szConfigPath, "r");
   if (f == nullptr) {
-    WriteLogMessage("Error - Could not have read access to MorvidexQV.cfg. Using default settings..\n", LOG_STAMPED);
+    WriteLogMessage(kReadAccessFailed, LOG_STAMPED);
     CurrentGlobalSettings.SetDefaults();
     return E_FAIL;
   }
@@ -168,7 +170,15 @@ HRESULT CLittleBigDataBase::ReadGlobalSettings(CGlobalSettingsInfo& CurrentGloba
         break;
     }
   }
+  // A stream that opens but cannot be read (a directory, an I/O error) is
+  // as unreadable as a missing file, not an empty one.
+  const bool readFailed = std::ferror(f) != 0;
   std::fclose(f);
+  if (readFailed) {
+    WriteLogMessage(kReadAccessFailed, LOG_STAMPED);
+    CurrentGlobalSettings.SetDefaults();
+    return E_FAIL;
+  }
 
   if (overflow) {
     WriteLogMessage(
