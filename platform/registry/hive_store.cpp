@@ -1,0 +1,213 @@
+#include "platform/registry/hive_store.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/base/locked_rewrite.h"
+#include "platform/registry/registry.h"
+#include "platform/system/clock.h"
+
+namespace platform::registry {
+namespace detail {
+namespace {
+
+struct HiveCache {
+  bool valid = false;
+  std::string path;
+  std::string text;
+  std::int64_t mtimeSec = 0;
+  long mtimeNsec = 0;
+  RegKey root;
+};
+
+struct StoreState {
+  std::string directoryOverride;
+  HiveCache cache[kHiveCount];
+  std::string problem[kHiveCount];  // the hive's current problem, empty when none
+  std::string lastProblem;
+};
+
+StoreState& State() {
+  static StoreState* state = new StoreState;  // outlives static destructors
+  return *state;
+}
+
+std::uint64_t TicksFromStat(const struct stat& st) {
+  constexpr std::int64_t kEpochDifference = 11644473600LL;  // 1601 to 1970, seconds
+  const std::int64_t seconds = static_cast<std::int64_t>(st.st_mtim.tv_sec) + kEpochDifference;
+  if (seconds < 0) return 0;
+  return static_cast<std::uint64_t>(seconds) * 10000000ULL + static_cast<std::uint64_t>(st.st_mtim.tv_nsec / 100);
+}
+
+std::uint64_t Now() {
+  FILETIME ft{};
+  GetSystemTimeAsFileTime(&ft);
+  return (static_cast<std::uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+}
+
+std::string HivePath(HiveId hive) { return CurrentDirectory() + "/" + HiveName(hive) + ".reg"; }
+
+void Report(HiveId hive, const std::string& problem) {
+  StoreState& state = State();
+  state.lastProblem = problem;
+  if (state.problem[hive] != problem) {
+    state.problem[hive] = problem;
+    std::fprintf(stderr, "%s\n", problem.c_str());
+  }
+}
+
+void Healthy(HiveId hive) {
+  StoreState& state = State();
+  if (state.problem[hive].empty()) return;
+  if (state.lastProblem == state.problem[hive]) state.lastProblem.clear();
+  state.problem[hive].clear();
+}
+
+// Parses into the hive's cache unless the cache already holds this text.
+LONG Load(HiveId hive, const std::string& path, std::string&& text, const struct stat* st) {
+  HiveCache& cache = State().cache[hive];
+  const std::int64_t sec = st != nullptr ? static_cast<std::int64_t>(st->st_mtim.tv_sec) : 0;
+  const long nsec = st != nullptr ? st->st_mtim.tv_nsec : 0;
+  if (cache.valid && cache.path == path && cache.mtimeSec == sec && cache.mtimeNsec == nsec && cache.text == text) {
+    return ERROR_SUCCESS;
+  }
+  cache.valid = false;
+  ParseProblem problem;
+  if (!ParseHive(text, HiveName(hive), st != nullptr ? TicksFromStat(*st) : 0, cache.root, problem)) {
+    Report(hive, path + ":" + std::to_string(problem.line) + ": " + problem.what);
+    return ERROR_BADDB;
+  }
+  cache.valid = true;
+  cache.path = path;
+  cache.text = std::move(text);
+  cache.mtimeSec = sec;
+  cache.mtimeNsec = nsec;
+  Healthy(hive);
+  return ERROR_SUCCESS;
+}
+
+bool MakeDirectories(const std::string& directory) {
+  std::string partial;
+  std::size_t start = 0;
+  while (start <= directory.size()) {
+    std::size_t slash = directory.find('/', start);
+    if (slash == std::string::npos) slash = directory.size();
+    partial = directory.substr(0, slash);
+    start = slash + 1;
+    if (partial.empty()) continue;
+    if (mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  }
+  struct stat st{};
+  return stat(directory.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+const char* HiveName(HiveId hive) {
+  switch (hive) {
+    case kClassesRoot:
+      return "HKEY_CLASSES_ROOT";
+    case kLocalMachine:
+      return "HKEY_LOCAL_MACHINE";
+    case kUsers:
+      return "HKEY_USERS";
+    case kHiveCount:
+      break;
+  }
+  return "";
+}
+
+LONG ReadHive(HiveId hive, const RegKey*& root) {
+  root = nullptr;
+  const std::string path = HivePath(hive);
+  std::string text;
+  struct stat st{};
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno != ENOENT) {
+      Report(hive, path + ": cannot read: " + std::strerror(errno));
+      return ERROR_CANTREAD;
+    }
+    const LONG rc = Load(hive, path, std::string(), nullptr);
+    if (rc == ERROR_SUCCESS) root = &State().cache[hive].root;
+    return rc;
+  }
+  bool ok = fstat(fd, &st) == 0;
+  char buf[65536];
+  while (ok) {
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    text.append(buf, static_cast<std::size_t>(n));
+  }
+  const int readErrno = errno;
+  close(fd);
+  if (!ok) {
+    Report(hive, path + ": cannot read: " + std::strerror(readErrno));
+    return ERROR_CANTREAD;
+  }
+  const LONG rc = Load(hive, path, std::move(text), &st);
+  if (rc == ERROR_SUCCESS) root = &State().cache[hive].root;
+  return rc;
+}
+
+LONG ChangeHive(HiveId hive, const HiveChange& change) {
+  const std::string directory = CurrentDirectory();
+  const std::string path = HivePath(hive);
+  if (!MakeDirectories(directory)) return ERROR_CANTWRITE;
+  LockedRewrite rewrite;
+  if (!rewrite.Begin(path)) return ERROR_CANTWRITE;
+  struct stat st{};
+  const bool haveStat = rewrite.Existed() && stat(path.c_str(), &st) == 0;
+  RegKey root;
+  ParseProblem problem;
+  if (!ParseHive(rewrite.Content(), HiveName(hive), haveStat ? TicksFromStat(st) : 0, root, problem)) {
+    Report(hive, path + ":" + std::to_string(problem.line) + ": " + problem.what);
+    return ERROR_BADDB;
+  }
+  Healthy(hive);
+  bool changed = false;
+  const LONG rc = change(root, Now(), changed);
+  if (rc != ERROR_SUCCESS || !changed) return rc;
+  const std::string text = FormatHive(root);
+  if (std::fwrite(text.data(), 1, text.size(), rewrite.Stream()) != text.size()) return ERROR_CANTWRITE;
+  if (!rewrite.Commit()) return ERROR_CANTWRITE;
+  return ERROR_SUCCESS;
+}
+
+void SetDirectoryOverride(const std::string& directory) { State().directoryOverride = directory; }
+
+std::string CurrentDirectory() {
+  const std::string& chosen = State().directoryOverride;
+  return chosen.empty() ? DefaultDirectory() : chosen;
+}
+
+std::string LastProblem() { return State().lastProblem; }
+
+}  // namespace detail
+
+std::string DefaultDirectory() {
+  const char* explicitDir = std::getenv("HALDOVERINE_REGISTRY");
+  if (explicitDir != nullptr && *explicitDir != '\0') return explicitDir;
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  if (config != nullptr && *config == '/') return std::string(config) + "/haldoverine/registry";
+  std::string home;
+  if (const char* h = std::getenv("HOME"); h != nullptr && *h != '\0') {
+    home = h;
+  } else if (const passwd* pw = getpwuid(getuid()); pw != nullptr && pw->pw_dir != nullptr) {
+    home = pw->pw_dir;
+  }
+  return home + "/.config/haldoverine/registry";
+}
+
+}  // namespace platform::registry
