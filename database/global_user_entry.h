@@ -1,0 +1,48 @@
+#pragma once
+// One record of the user table in memory, either enciphered (raw ciphertext
+// in the slots, byte counts in the lengths) or plain (NUL-terminated texts,
+// lengths 0).
+
+#include <cstdint>
+
+#include "database/littlebigdatabase.h"
+#include "platform/base/win_types.h"
+
+class CGlobalUserEntry {
+ public:
+  CGlobalUserEntry();
+
+  void Clear();
+  // A copy of a plain record: the found flag, the lengths and the texts.
+  void CopyFrom(const CGlobalUserEntry& source);
+  void SetUserId(int userId);
+
+  BYTE GetFoundFlag() const { return m_bFound; }
+  void SetFoundFlag(BYTE found) { m_bFound = found; }
+
+  // This enciphered record into target's plain form. target must be another
+  // record.
+  HRESULT DecryptInto(CGlobalUserEntry& target) const;
+  // This plain record into target's enciphered form.
+  HRESULT EncryptInto(CGlobalUserEntry& target) const;
+  // The enciphered replacement of this plain record: each text that is
+  // given replaces this record's own field (the login is kept). Dropping the
+  // never-expires bit ends the session ("-1" timestamp, here as well);
+  // newly asking for auto-submit stores 0 in *pLogonFlag.
+  HRESULT EncryptUpdatedInto(CGlobalUserEntry& target, const char* userId, const char* password,
+                             const char* status, const char* profile, const char* timestamp, int* pLogonFlag);
+
+  BYTE m_bFound;
+  std::int32_t m_nUserIdLen;
+  std::int32_t m_nLoginLen;
+  std::int32_t m_nPasswordLen;
+  std::int32_t m_nStatusLen;
+  std::int32_t m_nProfileLen;
+  std::int32_t m_nTimestampLen;
+  char m_szUserId[kFieldBufferSize];
+  char m_szLogin[kFieldBufferSize];
+  char m_szPassword[kFieldBufferSize];
+  char m_szStatus[kFieldBufferSize];
+  char m_szProfile[kFieldBufferSize];
+  char m_szTimestamp[kFieldBufferSize];
+};

@@ -1,0 +1,370 @@
+#include "database/record_framing.h"
+
+#include <cstring>
+
+#include "database/global_user_entry.h"
+#include "database/littlebigdatabase.h"
+#include "database/url_entry.h"
+
+namespace record_framing {
+bool IsSpace(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+namespace {
+
+bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+
+// Reads up to `wanted` integers as the pattern "%d\t" repeated does, one
+// byte at a time, so that a buffer and a stream share one reading.
+class LengthScanner {
+ public:
+  explicit LengthScanner(int wanted) : wanted_(wanted) {}
+
+  // False once no further byte is wanted; the byte that ends the reading
+  // is not taken.
+  bool Feed(unsigned char c) {
+    switch (state_) {
+      case State::kSkip:
+        if (IsSpace(c)) return true;
+        negative_ = false;
+        if (c == '+' || c == '-') {
+          negative_ = (c == '-');
+          state_ = State::kSign;
+          return true;
+        }
+        if (IsDigit(c)) {
+          magnitude_ = c - '0';
+          state_ = State::kDigits;
+          return true;
+        }
+        state_ = State::kStopped;
+        return false;
+      case State::kSign:
+        if (IsDigit(c)) {
+          magnitude_ = c - '0';
+          state_ = State::kDigits;
+          return true;
+        }
+        state_ = State::kStopped;
+        return false;
+      case State::kDigits:
+        if (IsDigit(c)) {
+          magnitude_ = magnitude_ * 10 + (c - '0');
+          // INT_MIN has one more unit of magnitude than INT_MAX.
+          if (magnitude_ > 2147483647LL + (negative_ ? 1 : 0)) {
+            overflowed_ = true;
+            state_ = State::kStopped;
+            return false;
+          }
+          return true;
+        }
+        Complete();
+        if (state_ == State::kStopped) return false;
+        // The pattern's TAB, then the next "%d", both skip white space.
+        return Feed(c);
+      case State::kStopped:
+        return false;
+    }
+    return false;
+  }
+
+  void Finish() {
+    if (state_ == State::kDigits) Complete();
+    state_ = State::kStopped;
+  }
+
+  bool Overflowed() const { return overflowed_; }
+  int Count() const { return count_; }
+  int Value(int i) const { return values_[i]; }
+
+ private:
+  enum class State { kSkip, kSign, kDigits, kStopped };
+
+  void Complete() {
+    values_[count_++] = static_cast<int>(negative_ ? -magnitude_ : magnitude_);
+    state_ = (count_ == wanted_) ? State::kStopped : State::kSkip;
+  }
+
+  int wanted_;
+  State state_ = State::kSkip;
+  bool negative_ = false;
+  bool overflowed_ = false;
+  long long magnitude_ = 0;
+  int count_ = 0;
+  int values_[kMaxFields] = {};
+};
+
+// Every length within its slot (room for a NUL behind it).
+bool LengthsFit(const LengthScanner& scanner, const FieldSlot* slots, int n) {
+  for (int i = 0; i < n; ++i) {
+    const int len = scanner.Value(i);
+    if (len < 0 || static_cast<std::size_t>(len) >= slots[i].size) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ReadDecimal(const char* text, std::size_t size, int& value, std::size_t* used) {
+  LengthScanner scanner(1);
+  std::size_t pos = 0;
+  while (pos < size && scanner.Feed(static_cast<unsigned char>(text[pos]))) ++pos;
+  scanner.Finish();
+  if (used) *used = pos;
+  if (scanner.Overflowed() || scanner.Count() < 1) return false;
+  value = scanner.Value(0);
+  return true;
+}
+
+void ParseRecord(const char* buffer, unsigned int start, unsigned int lastIndex, const FieldSlot* slots, int n,
+                 int& consumed, int& status) {
+  consumed = 0;
+  status = PARSE_END;
+  if (n < 1 || n > kMaxFields) {
+    consumed = 1;
+    status = PARSE_MALFORMED;
+    return;
+  }
+  // One past the last valid byte; an empty buffer's last index wraps to 0.
+  const unsigned int end = lastIndex + 1u;
+
+  LengthScanner scanner(n);
+  for (unsigned int pos = start; pos < end; ++pos) {
+    if (!scanner.Feed(static_cast<unsigned char>(buffer[pos]))) break;
+  }
+  scanner.Finish();
+
+  consumed = 1;
+  if (scanner.Overflowed()) {
+    status = PARSE_MALFORMED;
+    return;
+  }
+  if (scanner.Count() < n) {
+    bool blank = true;
+    for (unsigned int pos = start; pos < end && blank; ++pos) {
+      blank = IsSpace(static_cast<unsigned char>(buffer[pos]));
+    }
+    const bool oneByte = (start == 0 && lastIndex == 0);
+    status = (blank || start == end || oneByte) ? PARSE_END : PARSE_MALFORMED;
+    return;
+  }
+  if (!LengthsFit(scanner, slots, n)) {
+    status = PARSE_MALFORMED;
+    return;
+  }
+
+  unsigned int tabAt = start;
+  int tabs = 0;
+  for (; tabAt < end; ++tabAt) {
+    if (buffer[tabAt] == '\t' && ++tabs == n) break;
+  }
+  if (tabs < n) {
+    status = PARSE_MALFORMED;
+    return;
+  }
+  const unsigned long long first = static_cast<unsigned long long>(tabAt) + 1;
+
+  // Each length is below its slot size, so the sum cannot overflow here.
+  unsigned long long total = 0;
+  for (int i = 0; i < n; ++i) total += static_cast<unsigned long long>(scanner.Value(i));
+  // The LF stands at first + total + n and must lie inside the buffer.
+  if (first + total + static_cast<unsigned long long>(n) > lastIndex) {
+    status = PARSE_MALFORMED;
+    consumed = static_cast<int>(first - start + 1);
+    return;
+  }
+
+  unsigned long long pos = first;
+  for (int i = 0; i < n; ++i) {
+    const int len = scanner.Value(i);
+    std::memcpy(slots[i].data, buffer + pos, static_cast<std::size_t>(len));
+    *slots[i].length = len;
+    pos += static_cast<unsigned long long>(len) + 1;  // the field's TAB
+  }
+  pos += 1;  // the LF
+  status = PARSE_RECORD;
+  consumed = static_cast<int>(pos - start);
+}
+
+int ReadRecord(std::FILE* stream, const FieldSlot* slots, int n) {
+  if (!stream || n < 1 || n > kMaxFields) return PARSE_MALFORMED;
+  // The lengths are read from the bytes before the first field, which
+  // begins after the n-th TAB.
+  LengthScanner scanner(n);
+  bool scanning = true;
+  int tabs = 0;
+  for (;;) {
+    const int c = std::fgetc(stream);
+    // A read error must not pass for the end of the table.
+    if (c == EOF) return std::ferror(stream) ? PARSE_MALFORMED : PARSE_END;
+    if (scanning) scanning = scanner.Feed(static_cast<unsigned char>(c));
+    if (c == '\t' && ++tabs == n) break;
+  }
+  scanner.Finish();
+  if (scanner.Overflowed() || scanner.Count() < n || !LengthsFit(scanner, slots, n)) return PARSE_MALFORMED;
+
+  for (int i = 0; i < n; ++i) {
+    const std::size_t len = static_cast<std::size_t>(scanner.Value(i));
+    if (len > 0 && std::fread(slots[i].data, 1, len, stream) != len) return PARSE_MALFORMED;
+    *slots[i].length = static_cast<std::int32_t>(len);
+    if (std::fgetc(stream) == EOF) return PARSE_MALFORMED;  // the field's TAB
+  }
+  if (std::fgetc(stream) == EOF) return PARSE_MALFORMED;  // the LF
+  return PARSE_RECORD;
+}
+
+bool AppendRecord(std::string& text, const FieldBytes* fields, int n) {
+  if (n < 1 || n > kMaxFields) return false;
+  for (int i = 0; i < n; ++i) {
+    const std::int32_t len = fields[i].length;
+    if (len < 0 || static_cast<std::size_t>(len) >= fields[i].size) return false;
+    if (len > 0 && !fields[i].data) return false;
+  }
+  char number[40];
+  for (int i = 0; i < n; ++i) {
+    std::snprintf(number, sizeof number, "%d", static_cast<int>(fields[i].length));
+    text += number;
+    text += '\t';
+  }
+  for (int i = 0; i < n; ++i) {
+    text.append(fields[i].data ? fields[i].data : "", static_cast<std::size_t>(fields[i].length));
+    text += '\t';
+  }
+  text += '\n';
+  return true;
+}
+
+HRESULT WriteText(std::FILE* stream, const std::string& text) {
+  if (!stream) return E_FAIL;
+  if (!text.empty() && std::fwrite(text.data(), 1, text.size(), stream) != text.size()) return E_FAIL;
+  // Flushed here so that a full disk is reported to the writer's caller,
+  // which still holds the former content to write back.
+  if (std::fflush(stream) != 0 || std::ferror(stream)) return E_FAIL;
+  return S_OK;
+}
+
+bool SlotTextLength(const char* text, std::size_t size, std::size_t& length) {
+  const void* nul = std::memchr(text, 0, size);
+  if (!nul) return false;
+  length = static_cast<std::size_t>(static_cast<const char*>(nul) - text);
+  return true;
+}
+
+bool EncipherField(CDataCodec& codec, const char* text, std::size_t textLength, char* slot, std::size_t slotSize,
+                   std::int32_t& length) {
+  if (!text || textLength >= slotSize) return false;
+  DWORD produced = 0;
+  if (!codec.Encrypt(text, reinterpret_cast<BYTE*>(slot), &produced)) return false;
+  if (produced != textLength) return false;
+  std::memset(slot + produced, 0, slotSize - produced);
+  length = static_cast<std::int32_t>(produced);
+  return true;
+}
+
+bool DecipherField(CDataCodec& codec, const char* bytes, std::int32_t length, char* slot, std::size_t slotSize) {
+  if (length < 0 || static_cast<std::size_t>(length) >= slotSize) return false;
+  return codec.Decrypt(reinterpret_cast<const BYTE*>(bytes), slot, static_cast<DWORD>(length)) != FALSE;
+}
+
+}  // namespace record_framing
+
+using record_framing::FieldBytes;
+using record_framing::FieldSlot;
+
+namespace {
+
+void UrlSlots(CUrlEntry& e, FieldSlot (&slots)[5]) {
+  slots[0] = {e.m_szUserId, sizeof e.m_szUserId, &e.m_nUserIdLen};
+  slots[1] = {e.m_szUrl, sizeof e.m_szUrl, &e.m_nUrlLen};
+  slots[2] = {e.m_szLogin, sizeof e.m_szLogin, &e.m_nLoginLen};
+  slots[3] = {e.m_szPassword, sizeof e.m_szPassword, &e.m_nPasswordLen};
+  slots[4] = {e.m_szTimestampNFlags, sizeof e.m_szTimestampNFlags, &e.m_nTimestampNFlagsLen};
+}
+
+void UserSlots(CGlobalUserEntry& e, FieldSlot (&slots)[6]) {
+  slots[0] = {e.m_szUserId, sizeof e.m_szUserId, &e.m_nUserIdLen};
+  slots[1] = {e.m_szLogin, sizeof e.m_szLogin, &e.m_nLoginLen};
+  slots[2] = {e.m_szPassword, sizeof e.m_szPassword, &e.m_nPasswordLen};
+  slots[3] = {e.m_szStatus, sizeof e.m_szStatus, &e.m_nStatusLen};
+  slots[4] = {e.m_szProfile, sizeof e.m_szProfile, &e.m_nProfileLen};
+  slots[5] = {e.m_szTimestamp, sizeof e.m_szTimestamp, &e.m_nTimestampLen};
+}
+
+}  // namespace
+
+int CLittleBigDataBase::ParseUrlEntry(const char* buffer, unsigned int start, unsigned int lastIndex,
+                                      CUrlEntry& entry, int& consumed, int& status) {
+  entry.Clear();
+  FieldSlot slots[5];
+  UrlSlots(entry, slots);
+  record_framing::ParseRecord(buffer, start, lastIndex, slots, 5, consumed, status);
+  return 0;
+}
+
+int CLittleBigDataBase::ParseImportedUrlEntry(const char* buffer, unsigned int start, unsigned int lastIndex,
+                                              CUrlEntry& entry, int& consumed, int& status) {
+  entry.Clear();
+  FieldSlot slots[5];
+  UrlSlots(entry, slots);
+  // An exchange record carries no owner: fields 2 to 5 only.
+  record_framing::ParseRecord(buffer, start, lastIndex, slots + 1, 4, consumed, status);
+  return 0;
+}
+
+int CLittleBigDataBase::ParseGlobalUserEntry(const char* buffer, unsigned int start, unsigned int lastIndex,
+                                             CGlobalUserEntry& entry, int& consumed, int& status) {
+  entry.Clear();
+  FieldSlot slots[6];
+  UserSlots(entry, slots);
+  record_framing::ParseRecord(buffer, start, lastIndex, slots, 6, consumed, status);
+  return 0;
+}
+
+int CLittleBigDataBase::ReadGlobalUserEntry(std::FILE* stream, CGlobalUserEntry& entry, int& status) {
+  status = PARSE_END;
+  entry.Clear();
+  FieldSlot slots[6];
+  UserSlots(entry, slots);
+  status = record_framing::ReadRecord(stream, slots, 6);
+  return 0;
+}
+
+HRESULT CLittleBigDataBase::AppendUrlRecordText(std::FILE* out, std::string& text, const CUrlEntry& entry, int mode,
+                                                const char* firstField, int firstFieldLen, BYTE flush) {
+  const FieldBytes owned[5] = {
+      {entry.m_szUserId, entry.m_nUserIdLen, sizeof entry.m_szUserId},
+      {entry.m_szUrl, entry.m_nUrlLen, sizeof entry.m_szUrl},
+      {entry.m_szLogin, entry.m_nLoginLen, sizeof entry.m_szLogin},
+      {entry.m_szPassword, entry.m_nPasswordLen, sizeof entry.m_szPassword},
+      {entry.m_szTimestampNFlags, entry.m_nTimestampNFlagsLen, sizeof entry.m_szTimestampNFlags},
+  };
+  switch (mode) {
+    case APPEND_TABLE_RECORD:
+      if (!record_framing::AppendRecord(text, owned, 5)) return E_FAIL;
+      return flush ? record_framing::WriteText(out, text) : S_OK;
+    case APPEND_EXCHANGE_RECORD:
+      if (flush) return record_framing::WriteText(out, text);
+      return record_framing::AppendRecord(text, owned + 1, 4) ? S_OK : E_FAIL;
+    case APPEND_REKEYED_RECORD: {
+      if (flush) return record_framing::WriteText(out, text);
+      FieldBytes rekeyed[5] = {owned[0], owned[1], owned[2], owned[3], owned[4]};
+      // The given owner ID must fit the owner slot that reads it back.
+      rekeyed[0] = {firstField, firstFieldLen, sizeof entry.m_szUserId};
+      return record_framing::AppendRecord(text, rekeyed, 5) ? S_OK : E_FAIL;
+    }
+    default:
+      return S_OK;
+  }
+}
+
+HRESULT CLittleBigDataBase::WriteGlobalUserRecord(std::FILE* out, std::string& text, const CGlobalUserEntry& entry) {
+  const FieldBytes fields[6] = {
+      {entry.m_szUserId, entry.m_nUserIdLen, sizeof entry.m_szUserId},
+      {entry.m_szLogin, entry.m_nLoginLen, sizeof entry.m_szLogin},
+      {entry.m_szPassword, entry.m_nPasswordLen, sizeof entry.m_szPassword},
+      {entry.m_szStatus, entry.m_nStatusLen, sizeof entry.m_szStatus},
+      {entry.m_szProfile, entry.m_nProfileLen, sizeof entry.m_szProfile},
+      {entry.m_szTimestamp, entry.m_nTimestampLen, sizeof entry.m_szTimestamp},
+  };
+  if (!record_framing::AppendRecord(text, fields, 6)) return E_FAIL;
+  return record_framing::WriteText(out, text);
+}

@@ -1,0 +1,73 @@
+#pragma once
+// The framing shared by the user table, the URL table and the exchange file:
+// n decimal lengths, each followed by a TAB, then the n fields, each followed
+// by a TAB, then an LF. Fields are ciphertext and may hold any byte; only the
+// lengths delimit them.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "database/data_codec.h"
+#include "platform/base/win_types.h"
+
+namespace record_framing {
+
+// The most fields any record kind has.
+constexpr int kMaxFields = 6;
+
+// Where a parser puts one field: a slot of `size` bytes, which holds at most
+// size - 1 bytes so that a NUL still fits behind them.
+struct FieldSlot {
+  char* data;
+  std::size_t size;
+  std::int32_t* length;
+};
+
+// One field a writer emits: `length` bytes of a slot of `size` bytes.
+struct FieldBytes {
+  const char* data;
+  std::int32_t length;
+  std::size_t size;
+};
+
+// Reads one decimal integer the way "%d" does (leading white space, an
+// optional sign, at least one digit) from text[0, size). False when there is
+// no number or it does not fit an int. *used receives the bytes read.
+bool ReadDecimal(const char* text, std::size_t size, int& value, std::size_t* used = nullptr);
+
+// Cuts one record of n fields out of buffer[start, lastIndex]. lastIndex is
+// one below zero (unsigned) for an empty buffer. The slots should be cleared
+// by the caller; fields are copied into them without a NUL.
+void ParseRecord(const char* buffer, unsigned int start, unsigned int lastIndex, const FieldSlot* slots, int n,
+                 int& consumed, int& status);
+
+// Reads one record of n fields at the stream's position; returns the status.
+int ReadRecord(std::FILE* stream, const FieldSlot* slots, int n);
+
+// Appends one record; false, with nothing appended, when a length does not
+// fit its slot or a field has no bytes to take it from.
+bool AppendRecord(std::string& text, const FieldBytes* fields, int n);
+
+// Writes the whole string; E_FAIL when the stream is left in a failed state.
+HRESULT WriteText(std::FILE* stream, const std::string& text);
+
+// White space as "%d" and "%s" skip it.
+bool IsSpace(unsigned char c);
+
+// The length of the text in a slot of `size` bytes; false when the slot
+// holds no NUL.
+bool SlotTextLength(const char* text, std::size_t size, std::size_t& length);
+
+// Enciphers text (textLength bytes before its NUL) into a slot of slotSize
+// bytes and stores the ciphertext's length; the rest of the slot is zeroed.
+// False when the text and a NUL do not fit the slot or the cipher fails.
+bool EncipherField(CDataCodec& codec, const char* text, std::size_t textLength, char* slot, std::size_t slotSize,
+                   std::int32_t& length);
+
+// Deciphers `length` bytes into a slot of slotSize bytes, with a NUL behind
+// them. False when they and the NUL do not fit or the cipher fails.
+bool DecipherField(CDataCodec& codec, const char* bytes, std::int32_t length, char* slot, std::size_t slotSize);
+
+}  // namespace record_framing

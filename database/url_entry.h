@@ -1,0 +1,51 @@
+#pragma once
+// One record of the URL table in memory, either enciphered (raw ciphertext
+// in the slots, byte counts in the lengths) or plain (NUL-terminated texts,
+// lengths 0, field 5 also split into timestamp and flags). Each record owns
+// its cipher object, so a scan that reuses one record derives the key once.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "database/data_codec.h"
+#include "database/littlebigdatabase.h"
+#include "platform/base/win_types.h"
+
+constexpr std::size_t kUserIdBufferSize = 40;
+constexpr std::size_t kTimestampNFlagsBufferSize = 80;
+constexpr std::size_t kTokenBufferSize = 40;
+
+class CUrlEntry {
+ public:
+  CUrlEntry();
+  ~CUrlEntry();
+  CUrlEntry(const CUrlEntry&) = delete;
+  CUrlEntry& operator=(const CUrlEntry&) = delete;
+
+  // Empties every slot; the cipher object stays.
+  void Clear();
+
+  BYTE GetFoundFlag() const { return m_bFound; }
+  void SetFoundFlag(BYTE found) { m_bFound = found; }
+
+  // This enciphered record into target's plain form, with field 5 split
+  // into m_szTimestamp and m_szFlags. target must be another record.
+  HRESULT DecryptInto(CUrlEntry& target);
+  // This plain record into target's enciphered form.
+  HRESULT EncryptInto(CUrlEntry& target);
+
+  BYTE m_bFound;
+  std::int32_t m_nUserIdLen;
+  std::int32_t m_nUrlLen;
+  std::int32_t m_nLoginLen;
+  std::int32_t m_nPasswordLen;
+  std::int32_t m_nTimestampNFlagsLen;
+  char m_szUserId[kUserIdBufferSize];
+  char m_szUrl[kFieldBufferSize];
+  char m_szLogin[kFieldBufferSize];
+  char m_szPassword[kFieldBufferSize];
+  char m_szTimestampNFlags[kTimestampNFlagsBufferSize];
+  char m_szTimestamp[kTokenBufferSize];
+  char m_szFlags[kTokenBufferSize];
+  CDataCodec m_Codec;
+};
