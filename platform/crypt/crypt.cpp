@@ -38,6 +38,7 @@ struct Key {
 struct Failure {
   DWORD code = 0;
   int times = 0;  // < 0: until cleared
+  int passing = 0;  // calls that succeed before the failures start
 };
 
 struct State {
@@ -77,6 +78,10 @@ bool EnterStep(platform::crypt::Step step) {
   ++s.calls[i];
   Failure& f = s.failures[i];
   if (f.times == 0) return true;
+  if (f.passing > 0) {
+    --f.passing;
+    return true;
+  }
   if (f.times > 0) --f.times;
   SetLastError(f.code);
   return false;
@@ -297,7 +302,13 @@ namespace platform::crypt {
 void FailStep(Step step, DWORD errorCode, int times) {
   State& s = TheState();
   std::lock_guard<std::mutex> lock(s.mutex);
-  s.failures[Index(step)] = Failure{errorCode, times};
+  s.failures[Index(step)] = Failure{errorCode, times, 0};
+}
+
+void FailStepAfter(Step step, int passing, DWORD errorCode, int times) {
+  State& s = TheState();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  s.failures[Index(step)] = Failure{errorCode, times, passing < 0 ? 0 : passing};
 }
 
 void ClearFailures() {

@@ -80,6 +80,8 @@ enum class Step { AcquireContext, CreateHash, HashData, DeriveKey, Encrypt, Decr
 // (times < 0: every call until cleared, 0: none). Calls that are not made to fail
 // behave normally.
 void FailStep(Step step, DWORD errorCode, int times = 1);
+// As FailStep, after letting the next `passing` calls of the step succeed.
+void FailStepAfter(Step step, int passing, DWORD errorCode, int times = 1);
 void ClearFailures();
 
 // How many calls of a step were made since the last reset (tests).
