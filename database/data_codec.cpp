@@ -120,8 +120,8 @@ bool CDataCodec::RestartStream(bool encrypt) {
   // A zero-length final call puts the key stream back to its start.
   DWORD len = 0;
   BYTE none = 0;
-  const BOOL ok = encrypt ? CryptEncrypt(m_hKey, 0, TRUE, 0, &none, &len, 0)
-                          : CryptDecrypt(m_hKey, 0, TRUE, 0, &none, &len);
+  const BOOL ok =
+      encrypt ? CryptEncrypt(m_hKey, 0, TRUE, 0, &none, &len, 0) : CryptDecrypt(m_hKey, 0, TRUE, 0, &none, &len);
   if (!ok) m_bReady = 0;
   return ok != FALSE;
 }

@@ -52,8 +52,7 @@ class DataCodecTest : public testing_support::SandboxTest {
   // The container as an earlier run of the program left it.
   static void CreateContainer() {
     HCRYPTPROV prov = 0;
-    ASSERT_TRUE(CryptAcquireContextA(&prov, kCipherKeyContainer, MS_ENHANCED_PROV_A, PROV_RSA_FULL,
-                                     CRYPT_NEWKEYSET));
+    ASSERT_TRUE(CryptAcquireContextA(&prov, kCipherKeyContainer, MS_ENHANCED_PROV_A, PROV_RSA_FULL, CRYPT_NEWKEYSET));
     CryptReleaseContext(prov, 0);
   }
 
@@ -67,8 +66,8 @@ class DataCodecTest : public testing_support::SandboxTest {
 
   static std::string Decrypt(CDataCodec& codec, const std::string& cipher) {
     std::vector<char> out(cipher.size() + 1, 'Z');
-    EXPECT_TRUE(codec.Decrypt(reinterpret_cast<const BYTE*>(cipher.data()), out.data(),
-                              static_cast<DWORD>(cipher.size())));
+    EXPECT_TRUE(
+        codec.Decrypt(reinterpret_cast<const BYTE*>(cipher.data()), out.data(), static_cast<DWORD>(cipher.size())));
     EXPECT_EQ(out[cipher.size()], '\0');
     return std::string(out.data(), cipher.size());
   }
@@ -272,8 +271,7 @@ TEST_P(DataCodecFieldFailureTest, FailingPieceIsLoggedAndTheNextFieldStartsClean
     DWORD len = 77;
     EXPECT_FALSE(codec.Encrypt(text.c_str(), reinterpret_cast<BYTE*>(out.data()), &len));
   } else {
-    EXPECT_FALSE(codec.Decrypt(reinterpret_cast<const BYTE*>(cipher.data()), out.data(),
-                               static_cast<DWORD>(c.length)));
+    EXPECT_FALSE(codec.Decrypt(reinterpret_cast<const BYTE*>(cipher.data()), out.data(), static_cast<DWORD>(c.length)));
     // The part that was deciphered is ended, so nothing reads past it.
     const std::size_t done = static_cast<std::size_t>(c.passing) * 1000;
     EXPECT_EQ(std::string(out.data(), done), text.substr(0, done));
@@ -294,8 +292,7 @@ INSTANTIATE_TEST_SUITE_P(
         FieldFailure{"EncryptRemainder", true, 1500, 1, "Error - Error during CryptEncrypt remainder! :: 80090005\n"},
         FieldFailure{"EncryptShortField", true, 5, 0, "Error - Error during CryptEncrypt remainder! :: 80090005\n"},
         FieldFailure{"DecryptSecondPiece", false, 2000, 1, "Error - Error during CryptDecrypt. \n"},
-        FieldFailure{"DecryptRemainder", false, 2500, 2,
-                     "Error - Error during CryptDecrypt remainder! :: 80090005\n"}),
+        FieldFailure{"DecryptRemainder", false, 2500, 2, "Error - Error during CryptDecrypt remainder! :: 80090005\n"}),
     [](const ::testing::TestParamInfo<FieldFailure>& param) { return std::string(param.param.name); });
 
 TEST_F(DataCodecTest, StreamThatCannotRestartEndsTheObject) {
@@ -344,8 +341,7 @@ TEST_F(DataCodecTest, UnusablePassphraseSettingMakesTheObjectNotReady) {
   };
   for (const Case& c : cases) {
     HKEY key = nullptr;
-    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, ProgramRegistryKey().c_str(), 0, KEY_ALL_ACCESS, &key),
-              ERROR_SUCCESS);
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, ProgramRegistryKey().c_str(), 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
     ASSERT_EQ(RegSetValueExA(key, "CipherPassphrase", 0, c.type, reinterpret_cast<const BYTE*>(c.data.data()),
                              static_cast<DWORD>(c.data.size())),
               ERROR_SUCCESS);

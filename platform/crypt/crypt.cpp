@@ -37,7 +37,7 @@ struct Key {
 
 struct Failure {
   DWORD code = 0;
-  int times = 0;  // < 0: until cleared
+  int times = 0;    // < 0: until cleared
   int passing = 0;  // calls that succeed before the failures start
 };
 
@@ -126,8 +126,8 @@ DWORD DeleteContainer(const std::string& name) {
 }
 
 // Enciphers or deciphers in place; RC4 is its own inverse.
-BOOL Crypt(bool encrypt, HCRYPTKEY hKey, HCRYPTHASH hHash, BOOL Final, DWORD dwFlags, BYTE* pbData,
-           DWORD* pdwDataLen, DWORD dwBufLen) {
+BOOL Crypt(bool encrypt, HCRYPTKEY hKey, HCRYPTHASH hHash, BOOL Final, DWORD dwFlags, BYTE* pbData, DWORD* pdwDataLen,
+           DWORD dwBufLen) {
   if (!EnterStep(encrypt ? platform::crypt::Step::Encrypt : platform::crypt::Step::Decrypt)) return FALSE;
   if (pdwDataLen == nullptr) return Fail(ERROR_INVALID_PARAMETER);
   if (dwFlags != 0) return Fail(NTE_BAD_FLAGS);
@@ -158,8 +158,7 @@ BOOL Crypt(bool encrypt, HCRYPTKEY hKey, HCRYPTHASH hHash, BOOL Final, DWORD dwF
 
 }  // namespace
 
-BOOL CryptAcquireContextA(HCRYPTPROV* phProv, LPCSTR szContainer, LPCSTR szProvider, DWORD dwProvType,
-                          DWORD dwFlags) {
+BOOL CryptAcquireContextA(HCRYPTPROV* phProv, LPCSTR szContainer, LPCSTR szProvider, DWORD dwProvType, DWORD dwFlags) {
   if (phProv != nullptr) *phProv = 0;
   if (!EnterStep(platform::crypt::Step::AcquireContext)) return FALSE;
   if (szProvider != nullptr && strcasecmp(szProvider, MS_ENHANCED_PROV_A) != 0) return Fail(NTE_KEYSET_NOT_DEF);

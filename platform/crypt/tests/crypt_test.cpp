@@ -59,8 +59,8 @@ class CryptTest : public testing_support::SandboxTest {
   static std::string Encrypt(HCRYPTKEY key, const std::string& text, BOOL final = TRUE) {
     std::string buf = text;
     DWORD len = static_cast<DWORD>(buf.size());
-    EXPECT_TRUE(CryptEncrypt(key, 0, final, 0, reinterpret_cast<BYTE*>(buf.data()), &len,
-                             static_cast<DWORD>(buf.size())));
+    EXPECT_TRUE(
+        CryptEncrypt(key, 0, final, 0, reinterpret_cast<BYTE*>(buf.data()), &len, static_cast<DWORD>(buf.size())));
     EXPECT_EQ(len, text.size());
     return buf;
   }
@@ -111,7 +111,11 @@ TEST_F(CryptTest, KeyLengthComesFromTheUpperBitsOfTheFlags) {
   struct Case {
     DWORD flags;
     unsigned keyBytes;
-  } const cases[] = {{0, 5}, {0x00280000u, 5}, {0x00400000u, 8}, {0x00780000u, 15}, {kRc4Bits128, 16},
+  } const cases[] = {{0, 5},
+                     {0x00280000u, 5},
+                     {0x00400000u, 8},
+                     {0x00780000u, 15},
+                     {kRc4Bits128, 16},
                      {kRc4Bits128 | CRYPT_EXPORTABLE, 16}};
   for (const Case& c : cases) {
     const HCRYPTKEY key = DeriveKey("Qbrw584M", c.flags);
@@ -257,8 +261,8 @@ TEST_F(CryptTest, ContainersAreCreatedOnceAndPersistInTheRegistry) {
   EXPECT_EQ(GetLastError(), NTE_EXISTS);
 
   // The container is kept in the hive file, where the next process finds it.
-  const std::string hive = testing_support::ReadFileBytes(
-      sandbox().RegistryDir() + "/" + platform::registry::HiveFileName(HKEY_LOCAL_MACHINE));
+  const std::string hive = testing_support::ReadFileBytes(sandbox().RegistryDir() + "/" +
+                                                          platform::registry::HiveFileName(HKEY_LOCAL_MACHINE));
   EXPECT_NE(hive.find("\\Cryptography\\Containers\\SehfesgbKQ3]"), std::string::npos) << hive;
   ASSERT_TRUE(CryptAcquireContextA(&prov, "SehfesgbKQ3", MS_ENHANCED_PROV_A, PROV_RSA_FULL, 0));
   EXPECT_TRUE(CryptReleaseContext(prov, 0));
@@ -390,8 +394,8 @@ TEST_F(CryptTest, ConcurrentCallersGetTheirOwnStreams) {
           bool ok = true;
           for (std::size_t off = 0; off < buf.size(); off += 1000) {
             DWORD len = 1000;
-            ok = ok && CryptEncrypt(key, 0, off + 1000 == buf.size(), 0, reinterpret_cast<BYTE*>(&buf[off]), &len,
-                                    1000);
+            ok =
+                ok && CryptEncrypt(key, 0, off + 1000 == buf.size(), 0, reinterpret_cast<BYTE*>(&buf[off]), &len, 1000);
           }
           if (ok && buf == expected) ++good[static_cast<std::size_t>(t)];
           CryptDestroyKey(key);
