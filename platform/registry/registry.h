@@ -38,7 +38,12 @@ constexpr DWORD REG_OPENED_EXISTING_KEY = 2;
 // or value that does not exist, ERROR_MORE_DATA when the caller's buffer is
 // too small (the needed size is returned), ERROR_ACCESS_DENIED for a write
 // through a key opened for reading, ERROR_BADDB when the hive file cannot be
-// parsed, ERROR_CANTWRITE when it cannot be saved.
+// parsed, ERROR_CANTWRITE when it cannot be saved (the file is left as it
+// was), ERROR_KEY_DELETED through a handle whose key has since been deleted.
+// Handles name their key by hive and path. RegOpenKeyA of a hive with no
+// subkey gives the hive's own handle; any other open gives a new handle. When
+// an enumerated name does not fit, ERROR_MORE_DATA comes with the size needed,
+// its NUL included.
 LONG RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD ulOptions, REGSAM samDesired, PHKEY phkResult);
 LONG RegOpenKeyA(HKEY hKey, LPCSTR lpSubKey, PHKEY phkResult);
 LONG RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD Reserved, LPSTR lpClass, DWORD dwOptions,
