@@ -98,8 +98,10 @@ HRESULT CGlobalUserEntry::EncryptInto(CGlobalUserEntry& target) const {
     char* to;
     std::int32_t& length;
   } fields[] = {
-      {m_szUserId, target.m_szUserId, target.m_nUserIdLen},       {m_szLogin, target.m_szLogin, target.m_nLoginLen},
-      {m_szPassword, target.m_szPassword, target.m_nPasswordLen}, {m_szStatus, target.m_szStatus, target.m_nStatusLen},
+      {m_szUserId, target.m_szUserId, target.m_nUserIdLen},
+      {m_szLogin, target.m_szLogin, target.m_nLoginLen},
+      {m_szPassword, target.m_szPassword, target.m_nPasswordLen},
+      {m_szStatus, target.m_szStatus, target.m_nStatusLen},
       {m_szProfile, target.m_szProfile, target.m_nProfileLen},
       {m_szTimestamp, target.m_szTimestamp, target.m_nTimestampLen},
   };

@@ -29,8 +29,8 @@ class CGlobalUserEntry {
   // given replaces this record's own field (the login is kept). Dropping the
   // never-expires bit ends the session ("-1" timestamp, here as well);
   // newly asking for auto-submit stores 0 in *pLogonFlag.
-  HRESULT EncryptUpdatedInto(CGlobalUserEntry& target, const char* userId, const char* password,
-                             const char* status, const char* profile, const char* timestamp, int* pLogonFlag);
+  HRESULT EncryptUpdatedInto(CGlobalUserEntry& target, const char* userId, const char* password, const char* status,
+                             const char* profile, const char* timestamp, int* pLogonFlag);
 
   BYTE m_bFound;
   std::int32_t m_nUserIdLen;

@@ -15,8 +15,7 @@ void CImpExpHeader::Clear() {
   std::memset(m_szExistPassEnc, 0, sizeof m_szExistPassEnc);
 }
 
-HRESULT CImpExpHeader::SetEncrypted(CDataCodec& codec, const char* version, const char* yesNo,
-                                    const char* password) {
+HRESULT CImpExpHeader::SetEncrypted(CDataCodec& codec, const char* version, const char* yesNo, const char* password) {
   Clear();
   const struct {
     const char* text;
@@ -52,8 +51,7 @@ HRESULT CImpExpHeader::Serialize(std::string& text) const {
   return S_OK;
 }
 
-int CImpExpHeader::Parse(const char* buffer, unsigned int start, unsigned int lastIndex, int& consumed,
-                         int& status) {
+int CImpExpHeader::Parse(const char* buffer, unsigned int start, unsigned int lastIndex, int& consumed, int& status) {
   Clear();
   const record_framing::FieldSlot slots[3] = {
       {m_szVerEnc, sizeof m_szVerEnc, &m_nVerLen},

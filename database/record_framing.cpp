@@ -104,12 +104,11 @@ bool LengthsFit(const LengthScanner& scanner, const FieldSlot* slots, int n) {
 
 }  // namespace
 
-bool ReadDecimal(const char* text, std::size_t size, int& value, std::size_t* used) {
+bool ReadDecimal(const char* text, std::size_t size, int& value) {
   LengthScanner scanner(1);
   std::size_t pos = 0;
   while (pos < size && scanner.Feed(static_cast<unsigned char>(text[pos]))) ++pos;
   scanner.Finish();
-  if (used) *used = pos;
   if (scanner.Overflowed() || scanner.Count() < 1) return false;
   value = scanner.Value(0);
   return true;
@@ -291,8 +290,8 @@ void UserSlots(CGlobalUserEntry& e, FieldSlot (&slots)[6]) {
 
 }  // namespace
 
-int CLittleBigDataBase::ParseUrlEntry(const char* buffer, unsigned int start, unsigned int lastIndex,
-                                      CUrlEntry& entry, int& consumed, int& status) {
+int CLittleBigDataBase::ParseUrlEntry(const char* buffer, unsigned int start, unsigned int lastIndex, CUrlEntry& entry,
+                                      int& consumed, int& status) {
   entry.Clear();
   FieldSlot slots[5];
   UrlSlots(entry, slots);

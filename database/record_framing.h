@@ -34,8 +34,8 @@ struct FieldBytes {
 
 // Reads one decimal integer the way "%d" does (leading white space, an
 // optional sign, at least one digit) from text[0, size). False when there is
-// no number or it does not fit an int. *used receives the bytes read.
-bool ReadDecimal(const char* text, std::size_t size, int& value, std::size_t* used = nullptr);
+// no number or it does not fit an int.
+bool ReadDecimal(const char* text, std::size_t size, int& value);
 
 // Cuts one record of n fields out of buffer[start, lastIndex]. lastIndex is
 // one below zero (unsigned) for an empty buffer. The slots should be cleared

@@ -25,9 +25,9 @@ using testing_support::ReadFileBytes;
 
 // Under the default passphrase these two-byte texts encipher to bytes that
 // a separator-based reader would trip over.
-const std::string kTabText = "hA";   // 86 09
-const std::string kNulText = "hH";   // 86 00
-const std::string kLfText = "hB";    // 86 0a
+const std::string kTabText = "hA";  // 86 09
+const std::string kNulText = "hH";  // 86 00
+const std::string kLfText = "hB";   // 86 0a
 const std::string kFieldFive = "09032026070503\t1";
 
 struct FileCloser {

@@ -1,3 +1,5 @@
+#include "database/record_framing.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -9,7 +11,6 @@
 #include "database/global_user_entry.h"
 #include "database/impexp_header.h"
 #include "database/littlebigdatabase.h"
-#include "database/record_framing.h"
 #include "database/tests/record_test_util.h"
 #include "database/url_entry.h"
 #include "testing/test_environment.h"
@@ -47,8 +48,7 @@ class RecordFramingTest : public testing_support::SandboxTest {
     SandboxTest::TearDown();
   }
 
-  void ParseUser(const std::string& buffer, unsigned int start, CGlobalUserEntry& entry, int& consumed,
-                 int& status) {
+  void ParseUser(const std::string& buffer, unsigned int start, CGlobalUserEntry& entry, int& consumed, int& status) {
     consumed = -7;
     status = -7;
     EXPECT_EQ(0, db_->ParseGlobalUserEntry(buffer.data(), start, LastIndex(buffer), entry, consumed, status));
@@ -115,8 +115,7 @@ TEST_F(RecordFramingTest, ParserStatuses) {
       {"first record", two, 0, PARSE_RECORD, whole},
       {"second record", two, static_cast<unsigned int>(whole), PARSE_RECORD, whole},
       {"leading white space", "\n " + kUserRecord, 0, PARSE_RECORD, whole + 2},
-      {"cut before the LF", kUserRecord.substr(0, kUserRecord.size() - 1), 0, PARSE_MALFORMED,
-       kUserFirstField + 1},
+      {"cut before the LF", kUserRecord.substr(0, kUserRecord.size() - 1), 0, PARSE_MALFORMED, kUserFirstField + 1},
       {"cut inside a field", kUserRecord.substr(0, kUserFirstField + 5), 0, PARSE_MALFORMED, kUserFirstField + 1},
       {"cut inside the lengths", kUserRecord.substr(0, 6), 0, PARSE_MALFORMED, 1},
       {"one byte after a record", kUserRecord + "x", static_cast<unsigned int>(whole), PARSE_MALFORMED, 1},
@@ -208,10 +207,18 @@ TEST_F(RecordFramingTest, SlotLimitsBoundTheLengths) {
     const char* b = c.record.data();
     const unsigned int last = LastIndex(c.record);
     switch (c.kind) {
-      case 0: db_->ParseGlobalUserEntry(b, 0, last, user, consumed, status); break;
-      case 1: db_->ParseUrlEntry(b, 0, last, url, consumed, status); break;
-      case 2: db_->ParseImportedUrlEntry(b, 0, last, url, consumed, status); break;
-      default: EXPECT_EQ(0, header.Parse(b, 0, last, consumed, status)); break;
+      case 0:
+        db_->ParseGlobalUserEntry(b, 0, last, user, consumed, status);
+        break;
+      case 1:
+        db_->ParseUrlEntry(b, 0, last, url, consumed, status);
+        break;
+      case 2:
+        db_->ParseImportedUrlEntry(b, 0, last, url, consumed, status);
+        break;
+      default:
+        EXPECT_EQ(0, header.Parse(b, 0, last, consumed, status));
+        break;
     }
     EXPECT_EQ(c.status, status) << c.name;
     EXPECT_EQ(c.status == PARSE_RECORD ? static_cast<int>(c.record.size()) : 1, consumed) << c.name;
@@ -329,8 +336,7 @@ class AppendModesTest : public RecordFramingTest {
   }
 
   // Runs one call against a fresh file; returns the file's content.
-  std::string Run(int mode, BYTE flush, std::string& text, HRESULT& hr, const char* first = nullptr,
-                  int firstLen = 0) {
+  std::string Run(int mode, BYTE flush, std::string& text, HRESULT& hr, const char* first = nullptr, int firstLen = 0) {
     const std::string path = Path("append.cdb");
     File out(std::fopen(path.c_str(), "wb"));
     hr = db_->AppendUrlRecordText(out.get(), text, *entry_, mode, first, firstLen, flush);
