@@ -40,6 +40,31 @@ constexpr int APPEND_TABLE_RECORD = 1;
 constexpr int APPEND_EXCHANGE_RECORD = 3;
 constexpr int APPEND_REKEYED_RECORD = 4;
 
+// Profile bits of a user record.
+constexpr int PROFILE_AUTO_SUBMIT = 1;
+constexpr int PROFILE_SESSION_NEVER_EXPIRES = 2;
+constexpr int PROFILE_SMART_URLS = 4;
+constexpr int PROFILE_AUTO_RECALL = 8;
+constexpr int PROFILE_NO_SMART_QUESTION = 32;
+constexpr int PROFILE_AUTO_RECORD = 64;
+constexpr int PROFILE_DEFAULTS = 101;
+
+// Flags of a URL record.
+constexpr int URL_FLAG_FAVORITE = 1;
+
+// URL table searches and stores.
+constexpr int SEARCH_EXACT = 0;
+constexpr int SEARCH_SMART = 1;
+constexpr int STORE_ASK_UPDATE = 0;
+constexpr int STORE_QUIET = 1;
+constexpr int STORE_ADD_ONLY = 2;
+constexpr int STORE_KIND_PAGE = 3;
+constexpr int STORE_KIND_REPLACE = 4;
+
+// Results of the program's modal dialogs.
+constexpr int DIALOG_ACCEPTED = 2;
+constexpr int DIALOG_CANCELLED = 3;
+
 // The registry key name "Software\Solvane\Draventis".
 std::string ProgramRegistryKey();
 
@@ -79,6 +104,35 @@ class CLittleBigDataBase {
   int ParseTimestampToDateTime(const char* timestamp, COleDateTime& dateTime);
   BOOL GetModuleFileVersion(CString& version);
   HRESULT CheckVersionCompatible(int ownVersion, int fileVersion, bool& compatible);
+
+  // --- URL table ---
+  HRESULT FindUrlRecord(const CGlobalUserEntry& user, const char* url, CUrlEntry& entry, int quiet,
+                        int* pSmartMatch);
+  HRESULT SearchUrlTable(const std::string& tableText, const char* userId, const char* url, CUrlEntry& entry,
+                         int nSearchMode, int bNoQuestion);
+  HRESULT StoreUrlRecord(const char* userId, const char* url, const char* login, const char* password, int flags,
+                         int nQuestionMode, int nStoreKind);
+  HRESULT RemoveUrlRecord(std::string& tableText, const char* userId, const char* url);
+
+  // --- user table (buffers for logins, passwords and IDs: kFieldBufferSize) ---
+  HRESULT FindUserByLogin(const char* login, CGlobalUserEntry& entry, bool& found);
+  HRESULT LookupLogin(const char* login, char* password, char* userId, bool& found);
+  HRESULT FindUserById(const char* userId, CGlobalUserEntry& entry);
+  HRESULT GetNextGlobalUser(char* userId, char* login, long& position);
+  HRESULT AddGlobalUser(const char* login, const char* password, int* noUsersFlag);
+  HRESULT UpdateGlobalUser(const char* userId, const char* password, const char* status, const char* profile,
+                           const char* timestamp);
+  HRESULT RemoveGlobalUserRecord(std::string& tableText, const char* userId);
+
+  // --- logged-on user and session expiry ---
+  HRESULT GetLoggedOnUserId(char* userId, bool& loggedOn, int askRegister, int* noUsersFlag);
+  HRESULT GetLoggedOnUserEntry(CGlobalUserEntry& entry, bool& loggedOn, int askRegister, int* noUsersFlag);
+
+  // --- logon, certification, logout, new users ---
+  HRESULT LogOnUser(CGlobalUserEntry* entry, bool* loggedOn, const char* presetLogin, int markOn);
+  HRESULT CertifyUser(char* userId, bool* certified, const char* presetLogin, int markOn);
+  HRESULT LogoutUser();
+  HRESULT CreateNewUser(int* noUsersFlag);
 
   char m_szUrlDbPath[kPathBufferSize];
   char m_szGlobalDbPath[kPathBufferSize];
