@@ -54,7 +54,11 @@ void CGlobalUserEntry::CopyFrom(const CGlobalUserEntry& source) {
   m_nProfileLen = source.m_nProfileLen;
   m_nTimestampLen = source.m_nTimestampLen;
   // Texts up to their NUL; the last byte of each slot stays a NUL.
-  const auto copy = [](char* to, const char* from) { std::strncpy(to, from, kFieldBufferSize - 1); };
+  const auto copy = [](char* to, const char* from) {
+    const std::size_t n = strnlen(from, kFieldBufferSize - 1);
+    std::memcpy(to, from, n);
+    std::memset(to + n, 0, kFieldBufferSize - n);
+  };
   copy(m_szUserId, source.m_szUserId);
   copy(m_szLogin, source.m_szLogin);
   copy(m_szPassword, source.m_szPassword);
