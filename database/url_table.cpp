@@ -1,0 +1,360 @@
+// The URL table morvidexLP.cdb: lookups, the exact and the smart scan, and
+// the store that adds or replaces one record.
+//
+// A store asks its questions on the copy it read, without any lock, and then
+// applies its change to the file as it stands at the moment of writing, under
+// the data directory's lock; so a store that waited on a question never
+// writes back a stale copy over another store's record.
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "database/global_user_entry.h"
+#include "database/littlebigdatabase.h"
+#include "database/log_writer.h"
+#include "database/record_framing.h"
+#include "database/table_file.h"
+#include "database/timestamps.h"
+#include "database/url_entry.h"
+#include "database/url_origin.h"
+#include "platform/base/locked_rewrite.h"
+#include "platform/ui/messagebox.h"
+
+namespace {
+
+constexpr char kSearchDamagedText[] =
+    "Error while Morvidex was searching for a Url record...Database may belong to an older Morvidex version or is "
+    "corrupt!";
+constexpr char kRemoveDamagedText[] =
+    "Error while Morvidex was searching its url tables...Database may belong to an older Morvidex version or is "
+    "corrupt!";
+constexpr char kClearQuestionText[] = "Would you like to clear the Morvidex url tables and start over ?";
+constexpr char kClearFailedLog[] = "Error - Could not apply changes to the url tables!\nPlease check file permissions";
+constexpr char kDecodeErrorText[] = "Error while Morvidex was decoding data from local database!";
+constexpr char kNotFoundText[] = "No pertinent record found in Morvidex database...";
+constexpr char kUpdateQuestionText[] = "A related record already exists in the Morvidex database. Update ?";
+constexpr char kAppendQuestionText[] =
+    "Morvidex has found no pertinent record in its database.\nShould Morvidex append this log on info to its "
+    "database ?";
+constexpr char kUpdatedText[] = "Morvidex Database was updated successfully...";
+
+constexpr char kErrorCaption[] = "Morvidex Error...";
+constexpr char kQuestionCaption[] = "Morvidex Question...";
+constexpr char kInformationCaption[] = "Morvidex Information...";
+constexpr char kSmartCaption[] = "Morvidex Smart Url Processing...";
+
+constexpr char kNoTableLog[] = "Information - No morvidex url table found. Creating a new one...\n";
+constexpr char kReplaceWriteLog[] = "Error - Could not update/write to url database!\n";
+constexpr char kAddWriteLog[] = "Error - Could not append to url database!\n";
+constexpr char kReplaceLowLevelLog[] = "Error - Could not update/write to url database in low level!\n";
+constexpr char kAddLowLevelLog[] = "Error - Could not append to url database in low level!\n";
+constexpr char kTooLongLog[] = "Error - The form values are too long to be stored!\n";
+constexpr char kEncipherLog[] = "Error - Could not encipher the url record to be stored!\n";
+
+// URLs of this many leading characters or more count as the same site.
+constexpr std::size_t kSimilarPrefix = 17;
+// How much of each URL the smart question shows.
+constexpr std::size_t kShownUrlLength = 25;
+constexpr std::size_t kSimilarUrlsInfoSize = 8400;
+
+enum class ScanEnd { kEnd, kStopped, kDamaged, kUndecipherable };
+
+// Walks the records of text in file order, deciphering each into plain;
+// visit(plain, begin, length) returns true to stop at that record.
+template <typename Visit>
+ScanEnd ScanRecords(CLittleBigDataBase& db, const std::string& text, CUrlEntry& scratch, CUrlEntry& plain,
+                    Visit&& visit) {
+  if (text.size() >= UINT_MAX) return ScanEnd::kDamaged;
+  const unsigned int lastIndex = static_cast<unsigned int>(text.size()) - 1u;
+  unsigned int position = 0;
+  for (;;) {
+    int consumed = 0;
+    int status = PARSE_END;
+    db.ParseUrlEntry(text.data(), position, lastIndex, scratch, consumed, status);
+    if (status == PARSE_END) return ScanEnd::kEnd;
+    if (status != PARSE_RECORD || consumed <= 0) return ScanEnd::kDamaged;
+    if (FAILED(scratch.DecryptInto(plain))) return ScanEnd::kUndecipherable;
+    if (visit(static_cast<const CUrlEntry&>(plain), static_cast<std::size_t>(position),
+              static_cast<std::size_t>(consumed))) {
+      return ScanEnd::kStopped;
+    }
+    position += static_cast<unsigned int>(consumed);
+  }
+}
+
+// The flags token of a deciphered record; false when it is empty or does not
+// read as a number.
+bool ReadStoredFlags(const CUrlEntry& record, int& flags) {
+  const std::size_t length = strnlen(record.m_szFlags, sizeof record.m_szFlags);
+  return length > 0 && record_framing::ReadDecimal(record.m_szFlags, length, flags);
+}
+
+// Where the first record of a key stands in a table text.
+struct KeyRecord {
+  bool found = false;
+  std::size_t begin = 0;
+  std::size_t length = 0;
+  bool hasFlags = false;
+  int flags = 0;
+};
+
+ScanEnd FindKey(CLittleBigDataBase& db, const std::string& text, const char* userId, const char* url, KeyRecord& hit) {
+  hit = KeyRecord{};
+  CUrlEntry scratch;
+  CUrlEntry plain;
+  return ScanRecords(db, text, scratch, plain, [&](const CUrlEntry& record, std::size_t begin, std::size_t length) {
+    if (std::strcmp(record.m_szUserId, userId) != 0 || std::strcmp(record.m_szUrl, url) != 0) return false;
+    hit.found = true;
+    hit.begin = begin;
+    hit.length = length;
+    hit.hasFlags = ReadStoredFlags(record, hit.flags);
+    return true;
+  });
+}
+
+// Two URLs agree in their first min(17, both lengths) bytes.
+bool SimilarUrls(const char* stored, const char* wanted) {
+  const std::size_t n = std::min({kSimilarPrefix, std::strlen(stored), std::strlen(wanted)});
+  return std::memcmp(stored, wanted, n) == 0;
+}
+
+// The first characters of a URL as the smart question shows them.
+void ShownUrl(const char* url, char (&out)[kShownUrlLength + 1]) {
+  const std::size_t n = std::min(kShownUrlLength, std::strlen(url));
+  std::memcpy(out, url, n);
+  out[n] = '\0';
+}
+
+// Field 5 is the timestamp and the flags; the plain record is enciphered
+// into sealed.
+HRESULT SealRecord(CUrlEntry& plain, const char* timestamp, int flags, CUrlEntry& sealed) {
+  std::snprintf(plain.m_szTimestampNFlags, sizeof plain.m_szTimestampNFlags, "%s\t%d", timestamp, flags);
+  return plain.EncryptInto(sealed);
+}
+
+template <std::size_t N>
+void CopyField(char (&slot)[N], const char* text) {
+  std::memset(slot, 0, N);
+  std::memcpy(slot, text, strnlen(text, N - 1));
+}
+
+}  // namespace
+
+HRESULT CLittleBigDataBase::SearchUrlTable(const std::string& tableText, const char* userId, const char* url,
+                                           CUrlEntry& entry, int nSearchMode, int bNoQuestion) {
+  entry.Clear();
+  entry.SetFoundFlag(0);
+  if (userId == nullptr || url == nullptr) return E_INVALIDARG;
+
+  // The questions below let other work run; the scan keeps its own copy.
+  const std::string text = tableText;
+  CUrlEntry scratch;
+  const ScanEnd end = ScanRecords(*this, text, scratch, entry, [&](const CUrlEntry& record, std::size_t, std::size_t) {
+    if (std::strcmp(record.m_szUserId, userId) != 0) return false;
+    if (nSearchMode == SEARCH_EXACT) return std::strcmp(record.m_szUrl, url) == 0;
+    if (nSearchMode != SEARCH_SMART || !SimilarUrls(record.m_szUrl, url)) return false;
+    if (bNoQuestion == 1) {
+      // Taken unasked only from the same site; another site's login must be
+      // offered, never handed over silently.
+      return SameUrlOrigin(record.m_szUrl, url);
+    }
+    char CurrentUrl[kShownUrlLength + 1];
+    char KeyUrl[kShownUrlLength + 1];
+    ShownUrl(url, CurrentUrl);
+    ShownUrl(record.m_szUrl, KeyUrl);
+    char SimilarUrlsInfo[kSimilarUrlsInfoSize];
+    std::snprintf(SimilarUrlsInfo, sizeof SimilarUrlsInfo,
+                  "Morvidex has found that the current url: %s... is similar to %s... for which a record already "
+                  "exists.\nShould we recall that record ?",
+                  CurrentUrl, KeyUrl);
+    return MessageBoxA(m_hWndOwner, SimilarUrlsInfo, kSmartCaption, MB_YESNO | MB_ICONQUESTION) == IDYES;
+  });
+
+  switch (end) {
+    case ScanEnd::kStopped:
+      entry.SetFoundFlag(1);
+      return S_OK;
+    case ScanEnd::kEnd:
+      entry.Clear();
+      entry.SetFoundFlag(0);
+      return S_OK;
+    case ScanEnd::kDamaged:
+      entry.Clear();
+      entry.SetFoundFlag(0);
+      OfferToClearDamagedTable(m_hWndOwner, m_szUrlDbPath, kSearchDamagedText, kClearQuestionText, kClearFailedLog);
+      return E_FAIL;
+    case ScanEnd::kUndecipherable:
+      entry.Clear();
+      entry.SetFoundFlag(0);
+      MessageBoxA(m_hWndOwner, kDecodeErrorText, kErrorCaption, MB_ICONERROR);
+      return E_FAIL;
+  }
+  return E_FAIL;
+}
+
+HRESULT CLittleBigDataBase::FindUrlRecord(const CGlobalUserEntry& user, const char* url, CUrlEntry& entry, int quiet,
+                                          int* pSmartMatch) {
+  if (url == nullptr) return E_INVALIDARG;
+  std::string text;
+  if (ReadTableFile(m_szUrlDbPath, text)) {
+    entry.Clear();
+    entry.SetFoundFlag(0);
+    if (FAILED(SearchUrlTable(text, user.m_szUserId, url, entry, SEARCH_EXACT, 0))) return E_FAIL;
+    if (entry.GetFoundFlag()) return S_OK;
+
+    int GotProfilInt = 0;
+    if (!record_framing::ReadDecimal(user.m_szProfile, strnlen(user.m_szProfile, sizeof user.m_szProfile),
+                                     GotProfilInt)) {
+      GotProfilInt = 0;
+    }
+    if (GotProfilInt & PROFILE_SMART_URLS) {
+      entry.Clear();
+      entry.SetFoundFlag(0);
+      const int bNoQuestion = (GotProfilInt & PROFILE_NO_SMART_QUESTION) ? 1 : 0;
+      if (FAILED(SearchUrlTable(text, user.m_szUserId, url, entry, SEARCH_SMART, bNoQuestion))) return E_FAIL;
+      if (entry.GetFoundFlag()) {
+        if (pSmartMatch != nullptr) *pSmartMatch = 1;
+        return S_OK;
+      }
+    }
+  }
+
+  if (quiet != 1) MessageBoxA(m_hWndOwner, kNotFoundText, kInformationCaption, MB_ICONINFORMATION);
+  entry.Clear();
+  entry.SetFoundFlag(0);
+  return S_OK;
+}
+
+HRESULT CLittleBigDataBase::RemoveUrlRecord(std::string& tableText, const char* userId, const char* url) {
+  if (userId == nullptr || url == nullptr) return E_INVALIDARG;
+  KeyRecord hit;
+  switch (FindKey(*this, tableText, userId, url, hit)) {
+    case ScanEnd::kDamaged:
+      OfferToClearDamagedTable(m_hWndOwner, m_szUrlDbPath, kRemoveDamagedText, kClearQuestionText, kClearFailedLog);
+      return E_FAIL;
+    case ScanEnd::kUndecipherable:
+      MessageBoxA(m_hWndOwner, kDecodeErrorText, kErrorCaption, MB_ICONERROR);
+      return E_FAIL;
+    case ScanEnd::kEnd:
+    case ScanEnd::kStopped:
+      break;
+  }
+  if (hit.found) tableText.erase(hit.begin, hit.length);
+  return S_OK;
+}
+
+HRESULT CLittleBigDataBase::StoreUrlRecord(const char* userId, const char* url, const char* login,
+                                           const char* password, int flags, int nQuestionMode, int nStoreKind) {
+  if (userId == nullptr || url == nullptr || login == nullptr || password == nullptr) return E_INVALIDARG;
+
+  // A value that does not fit its field is refused: a cut URL or password
+  // would be a different record, silently.
+  if (std::strlen(userId) >= kUserIdBufferSize || std::strlen(url) >= kFieldBufferSize ||
+      std::strlen(login) >= kFieldBufferSize || std::strlen(password) >= kFieldBufferSize) {
+    WriteLogMessage(kTooLongLog, LOG_STAMPED);
+    return E_FAIL;
+  }
+
+  CUrlEntry record;
+  CopyField(record.m_szUserId, userId);
+  CopyField(record.m_szUrl, url);
+  CopyField(record.m_szLogin, login);
+  CopyField(record.m_szPassword, password);
+  char timestamp[15];
+  MakeTimestampText(timestamp, sizeof timestamp);
+
+  std::string tableText;
+  if (!ReadTableFile(m_szUrlDbPath, tableText) && nQuestionMode == STORE_ASK_UPDATE) {
+    WriteLogMessage(kNoTableLog, LOG_STAMPED);
+  }
+
+  // Flags -1 keep the stored record's flags, also for a replace, so that a
+  // modified favourite stays one.
+  const bool keepStoredFlags = flags == -1 && (nStoreKind == STORE_KIND_PAGE || nStoreKind == STORE_KIND_REPLACE);
+  bool keyFound = false;
+  int preexistingFlags = 0;
+  if (nStoreKind == STORE_KIND_PAGE || keepStoredFlags) {
+    CUrlEntry UrlScannedEntryTmpDec;
+    if (FAILED(SearchUrlTable(tableText, userId, url, UrlScannedEntryTmpDec, SEARCH_EXACT, 0))) return E_FAIL;
+    keyFound = UrlScannedEntryTmpDec.GetFoundFlag() != 0;
+    if (keyFound && !ReadStoredFlags(UrlScannedEntryTmpDec, preexistingFlags)) preexistingFlags = 0;
+  }
+  int recordFlags = keepStoredFlags ? preexistingFlags : flags;
+
+  CUrlEntry sealed;
+  if (FAILED(SealRecord(record, timestamp, recordFlags, sealed))) {
+    WriteLogMessage(kEncipherLog, LOG_STAMPED);
+    return E_FAIL;
+  }
+
+  const bool replacePath = nStoreKind == STORE_KIND_REPLACE || (nStoreKind == STORE_KIND_PAGE && keyFound);
+  if (replacePath) {
+    if (nQuestionMode == STORE_ADD_ONLY) return S_OK;
+    if (nQuestionMode == STORE_ASK_UPDATE &&
+        MessageBoxA(m_hWndOwner, kUpdateQuestionText, kQuestionCaption, MB_YESNO | MB_ICONQUESTION) != IDYES) {
+      return S_OK;
+    }
+    // A damaged table is reported on the copy read, before the lock is
+    // taken, so that its clear question can rewrite the file.
+    std::string probe = tableText;
+    if (FAILED(RemoveUrlRecord(probe, userId, url))) return E_FAIL;
+  } else if (nQuestionMode == STORE_ADD_ONLY &&
+             MessageBoxA(m_hWndOwner, kAppendQuestionText, kQuestionCaption, MB_YESNO | MB_ICONQUESTION) != IDYES) {
+    return S_OK;
+  }
+
+  const char* writeFailure = replacePath ? kReplaceWriteLog : kAddWriteLog;
+  const char* lowLevelFailure = replacePath ? kReplaceLowLevelLog : kAddLowLevelLog;
+
+  // From here on the table as it is now counts, not the copy read above.
+  // No box may be shown while the lock is held: a box lets other work of
+  // this thread run, which may want the lock too.
+  platform::LockedRewrite rewrite;
+  if (!rewrite.Begin(m_szUrlDbPath)) {
+    WriteLogMessage(writeFailure, LOG_STAMPED);
+    return E_FAIL;
+  }
+  std::string text = rewrite.Content();
+  KeyRecord current;
+  const ScanEnd end = FindKey(*this, text, userId, url, current);
+  if (end == ScanEnd::kDamaged || end == ScanEnd::kUndecipherable) {
+    rewrite.Abort();
+    WriteLogMessage(writeFailure, LOG_STAMPED);
+    return E_FAIL;
+  }
+  if (current.found) {
+    // Stored by someone else meanwhile: an add-only store never replaces,
+    // any other store replaces it so that the key stays unique.
+    if (!replacePath && nQuestionMode == STORE_ADD_ONLY) return S_OK;
+    text.erase(current.begin, current.length);
+  }
+  if (keepStoredFlags) {
+    const int latestFlags = (current.found && current.hasFlags) ? current.flags : 0;
+    if (latestFlags != recordFlags) {
+      recordFlags = latestFlags;
+      if (FAILED(SealRecord(record, timestamp, recordFlags, sealed))) {
+        rewrite.Abort();
+        WriteLogMessage(kEncipherLog, LOG_STAMPED);
+        return E_FAIL;
+      }
+    }
+  }
+
+  // The original file stays as it was until the rename, so a failed write
+  // leaves the former table in place.
+  if (FAILED(AppendUrlRecordText(rewrite.Stream(), text, sealed, APPEND_TABLE_RECORD, nullptr, 0, 1))) {
+    rewrite.Abort();
+    WriteLogMessage(lowLevelFailure, LOG_STAMPED);
+    return E_FAIL;
+  }
+  if (!rewrite.Commit()) {
+    WriteLogMessage(lowLevelFailure, LOG_STAMPED);
+    return E_FAIL;
+  }
+
+  if (nQuestionMode != STORE_QUIET) MessageBoxA(m_hWndOwner, kUpdatedText, kInformationCaption, MB_ICONINFORMATION);
+  return S_OK;
+}
