@@ -1,0 +1,208 @@
+// Who is logged on: the first "ON" record of the user table, whose session
+// is checked, refreshed or ended on every call. Nothing of it is held in
+// memory, so every browser process sees the same session.
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "database/data_codec.h"
+#include "database/global_user_entry.h"
+#include "database/littlebigdatabase.h"
+#include "database/log_writer.h"
+#include "database/record_framing.h"
+#include "database/table_file.h"
+#include "database/timestamps.h"
+#include "database/windows_account.h"
+#include "platform/ui/messagebox.h"
+
+namespace {
+
+constexpr char kStatusOn[] = "ON";
+constexpr char kStatusOff[] = "OFF";
+
+constexpr char kSearchDamaged[] =
+    "Error while Morvidex was searching for logged users...Database may belong to an older Morvidex version or is "
+    "corrupt!";
+constexpr char kClearQuestion[] = "Would you like to clear the Morvidex Users Database and start over ?";
+constexpr char kClearFailedLog[] = "Error - Could not apply changes to global database!\n";
+constexpr char kRegisterQuestion[] =
+    "Morvidex has found no users in its database. Would you register one valid user now ?";
+constexpr char kExpiredFormat[] = "User's %s Morvidex session has expired. Please retry logging on !";
+constexpr char kUpdateFailed[] = "Morvidex could not update user logon information...";
+constexpr char kUpdateFailedLog[] = "Error - Morvidex could not update user logon information...\n";
+
+constexpr std::size_t kExpiredTextSize = 300;
+constexpr std::size_t kTimestampBufferSize = 20;
+
+// Comparisons of dates: one with an invalid side is false either way.
+bool Earlier(const COleDateTime& a, const COleDateTime& b) {
+  return a.GetStatus() == COleDateTime::valid && b.GetStatus() == COleDateTime::valid && a < b;
+}
+bool Later(const COleDateTime& a, const COleDateTime& b) { return Earlier(b, a); }
+
+// The profile text as "%d" reads it; 0 when it holds no number.
+int ProfileBits(const char* text) {
+  int value = 0;
+  if (!record_framing::ReadDecimal(text, strnlen(text, kFieldBufferSize), value)) return 0;
+  return value;
+}
+
+// The timestamp text as a number; -1 when it does not begin with one.
+long long CheckinNumber(const char* text) {
+  char* end = nullptr;
+  const long long value = std::strtoll(text, &end, 10);
+  return end == text ? -1 : value;
+}
+
+// The Windows logon time, invalid when none was found.
+COleDateTime WindowsLogonTime() {
+  char DasRealLoggedOn[kFieldBufferSize] = {};
+  SYSTEMTIME logonTime{};
+  FindLoggedOnWindowsUser(DasRealLoggedOn, logonTime);
+  COleDateTime LoggedWinNTTS(logonTime);
+  // An untouched SYSTEMTIME has month 0 and is invalid already; say so.
+  if (logonTime.wMonth == 0) LoggedWinNTTS.SetStatus(COleDateTime::invalid);
+  return LoggedWinNTTS;
+}
+
+
+// The outcome for the first "ON" record (plain fields), with its rewrite.
+// Returns nothing: expiry and failed rewrites are reported by boxes.
+void Decide(CLittleBigDataBase& db, const CGlobalUserEntry& user, bool& loggedOn) {
+  const int theLongProfile = ProfileBits(user.m_szProfile);
+  if ((theLongProfile & PROFILE_SESSION_NEVER_EXPIRES) != 0) {
+    loggedOn = true;
+    return;
+  }
+
+  bool valid = false;
+  const long long CheckinTimestampLong = CheckinNumber(user.m_szTimestamp);
+  if (CheckinTimestampLong != -1) {
+    COleDateTime markedCTime;
+    db.ParseTimestampToDateTime(user.m_szTimestamp, markedCTime);
+    const COleDateTime nowaTime = COleDateTime::GetCurrentTime();
+    const COleDateTimeSpan elapsedTime = nowaTime - markedCTime;
+    const COleDateTime LoggedWinNTTS = WindowsLogonTime();
+    if (Earlier(LoggedWinNTTS, nowaTime) && Later(LoggedWinNTTS, markedCTime)) {
+      valid = false;  // Windows was logged on again after the program's logon
+    } else if (Earlier(LoggedWinNTTS, nowaTime) && Earlier(LoggedWinNTTS, markedCTime)) {
+      int TimeoutHH = 1;
+      int TineoutMM = 0;
+      db.GetSessionExpiration(TimeoutHH, TineoutMM);
+      db.m_tsSessionTimeout.SetDateTimeSpan(0, TimeoutHH, TineoutMM, 0);
+      valid = db.m_tsSessionTimeout > elapsedTime;
+    }
+  }
+
+  HRESULT hr = S_OK;
+  if (valid) {
+    loggedOn = true;
+    char curTimestamp[kTimestampBufferSize];
+    MakeTimestampText(curTimestamp, sizeof curTimestamp);
+    hr = db.UpdateGlobalUser(user.m_szUserId, nullptr, kStatusOn, nullptr, curTimestamp);
+  } else {
+    loggedOn = false;
+    char text[kExpiredTextSize];
+    // A long login is cut: the box takes at most 299 characters.
+    if (std::snprintf(text, sizeof text, kExpiredFormat, user.m_szLogin) < 0) text[0] = '\0';
+    MessageBoxA(db.m_hWndOwner, text, "Morvidex Information", MB_ICONINFORMATION);
+    hr = db.UpdateGlobalUser(user.m_szUserId, nullptr, kStatusOff, nullptr, kNoTimestamp);
+  }
+  if (FAILED(hr)) {
+    MessageBoxA(db.m_hWndOwner, kUpdateFailed, "Morvidex Warning!", MB_ICONERROR);
+    WriteLogMessage(kUpdateFailedLog, LOG_STAMPED);
+  }
+}
+
+// No "ON" record: an empty table may be offered a first user.
+void NoneLoggedOn(CLittleBigDataBase& db, int recordsSeen, int askRegister, int* noUsersFlag) {
+  if (recordsSeen != 0 || askRegister != 1) return;
+  const int answer = MessageBoxA(db.m_hWndOwner, kRegisterQuestion, "Morvidex Question...", MB_YESNO | MB_ICONQUESTION);
+  if (noUsersFlag != nullptr) *noUsersFlag = 2;
+  if (answer == IDYES) db.CreateNewUser(noUsersFlag);
+}
+
+void Damaged(CLittleBigDataBase& db) {
+  OfferToClearDamagedTable(db.m_hWndOwner, db.m_szGlobalDbPath, kSearchDamaged, kClearQuestion, kClearFailedLog);
+}
+
+}  // namespace
+
+HRESULT CLittleBigDataBase::GetLoggedOnUserId(char* userId, bool& loggedOn, int askRegister, int* noUsersFlag) {
+  loggedOn = false;
+  if (userId == nullptr) return E_INVALIDARG;
+  int recordsSeen = 0;
+  std::FILE* table = std::fopen(m_szGlobalDbPath, "rb");
+  if (table != nullptr) {
+    auto record = std::make_unique<CGlobalUserEntry>();
+    auto plain = std::make_unique<CGlobalUserEntry>();
+    for (;;) {
+      int status = PARSE_END;
+      ReadGlobalUserEntry(table, *record, status);
+      if (status == PARSE_END) break;
+      if (status != PARSE_RECORD) {
+        std::fclose(table);
+        Damaged(*this);
+        return E_FAIL;
+      }
+      plain->Clear();
+      CDataCodec TryToCodec;
+      const auto decipher = [&TryToCodec](const char* bytes, std::int32_t length, char* slot) {
+        return record_framing::DecipherField(TryToCodec, bytes, length, slot, kFieldBufferSize);
+      };
+      // The password stays enciphered: the session does not need it.
+      bool deciphered = decipher(record->m_szUserId, record->m_nUserIdLen, userId);
+      deciphered = decipher(record->m_szLogin, record->m_nLoginLen, plain->m_szLogin) && deciphered;
+      deciphered = decipher(record->m_szStatus, record->m_nStatusLen, plain->m_szStatus) && deciphered;
+      deciphered = decipher(record->m_szProfile, record->m_nProfileLen, plain->m_szProfile) && deciphered;
+      deciphered = decipher(record->m_szTimestamp, record->m_nTimestampLen, plain->m_szTimestamp) && deciphered;
+      ++recordsSeen;
+      // A record that does not decipher whole is nobody's session.
+      if (!deciphered || std::strcmp(plain->m_szStatus, kStatusOn) != 0) continue;
+      std::fclose(table);
+      std::memcpy(plain->m_szUserId, userId, strnlen(userId, kFieldBufferSize - 1));
+      Decide(*this, *plain, loggedOn);
+      return S_OK;
+    }
+    std::fclose(table);
+  }
+  NoneLoggedOn(*this, recordsSeen, askRegister, noUsersFlag);
+  return S_OK;
+}
+
+HRESULT CLittleBigDataBase::GetLoggedOnUserEntry(CGlobalUserEntry& entry, bool& loggedOn, int askRegister,
+                                                 int* noUsersFlag) {
+  loggedOn = false;
+  entry.SetFoundFlag(0);
+  int recordsSeen = 0;
+  std::string tableText;
+  if (ReadTableFile(m_szGlobalDbPath, tableText)) {
+    auto record = std::make_unique<CGlobalUserEntry>();
+    const unsigned int last = static_cast<unsigned int>(tableText.size()) - 1u;
+    unsigned int position = 0;
+    for (;;) {
+      int consumed = 0;
+      int status = PARSE_END;
+      ParseGlobalUserEntry(tableText.data(), position, last, *record, consumed, status);
+      if (status == PARSE_END) break;
+      if (status != PARSE_RECORD) {
+        entry.Clear();
+        Damaged(*this);
+        return E_FAIL;
+      }
+      position += static_cast<unsigned int>(consumed);
+      const bool deciphered = SUCCEEDED(record->DecryptInto(entry));
+      entry.SetFoundFlag(1);
+      ++recordsSeen;
+      if (!deciphered || std::strcmp(entry.m_szStatus, kStatusOn) != 0) continue;
+      Decide(*this, entry, loggedOn);
+      return S_OK;
+    }
+    entry.Clear();
+  }
+  NoneLoggedOn(*this, recordsSeen, askRegister, noUsersFlag);
+  return S_OK;
+}

@@ -1,0 +1,381 @@
+// The user table morvidexGP.cdb: lookups, the user list, new users and
+// updates. Every change is applied under the data directory's lock to the
+// table as it stands then, and written as a whole new file.
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "database/data_codec.h"
+#include "database/global_user_entry.h"
+#include "database/littlebigdatabase.h"
+#include "database/log_writer.h"
+#include "database/record_framing.h"
+#include "database/table_file.h"
+#include "database/user_ids.h"
+#include "platform/base/locked_rewrite.h"
+#include "platform/ui/messagebox.h"
+
+namespace {
+
+constexpr char kUserSearchDamaged[] =
+    "Error while Morvidex was searching its user database...Database may belong to an older Morvidex version or is "
+    "corrupt!";
+constexpr char kRemoveSearchDamaged[] =
+    "Error while Morvidex was searching its database...Database may belong to an older Morvidex version or is "
+    "corrupt!";
+constexpr char kClearQuestion[] = "Would you like to clear the Morvidex Users Database and start over ?";
+constexpr char kClearFailedLog[] = "Error - Could not apply changes to global database!\n";
+
+constexpr char kNoDatabaseLog[] = "Information - No database found...Creating a new database...!\n";
+constexpr char kAppendFailedLog[] = "Error - Could not append to global database!\n";
+constexpr char kLowLevelFailedLog[] = "Error - Could not update user profile to global database using low level!\n";
+constexpr char kClipFailedLog[] = "Error - Could not update/clip global database!\n";
+constexpr char kNoFreeIdLog[] = "Error - No free user ID is left in global database!\n";
+constexpr char kReadFailedLog[] = "Error - Could not read global database!\n";
+constexpr char kEntryReadFailedLog[] = "Error - Could not read a global database entry!\n";
+
+constexpr char kWarningCaption[] = "Morvidex Warning...";
+constexpr char kInexistentRecord[] = "Cannot update inexistent record...";
+constexpr char kUpdateFailed[] = "Error while updating Morvidex Global database...";
+constexpr char kReadFailed[] = "Error while reading Morvidex user database...";
+constexpr char kEntryReadFailed[] = "Error while reading a Morvidex user database entry...";
+
+constexpr char kStatusOff[] = "OFF";
+
+using record_framing::DecipherField;
+
+void ShowDamaged(HWND owner, const char* path, const char* damageText) {
+  OfferToClearDamagedTable(owner, path, damageText, kClearQuestion, kClearFailedLog);
+}
+
+// A text into a caller's buffer of kFieldBufferSize bytes.
+void CopyOut(char* out, const char* text) {
+  if (out == nullptr) return;
+  const std::size_t n = strnlen(text, kFieldBufferSize - 1);
+  std::memcpy(out, text, n);
+  out[n] = '\0';
+}
+
+unsigned int LastIndex(const std::string& text) { return static_cast<unsigned int>(text.size()) - 1u; }
+
+enum class Scan { kDone, kDamaged, kCipherFailed };
+
+// The IDs in use in a table text. One cipher object serves the whole scan
+// and only the ID field is deciphered, so that even a full table is read in
+// a moment.
+Scan CollectTakenIds(CLittleBigDataBase& db, const std::string& text, user_ids::TakenIds& taken) {
+  auto record = std::make_unique<CGlobalUserEntry>();
+  CDataCodec codec;
+  char id[kFieldBufferSize];
+  const char* buffer = text.data();
+  const unsigned int last = LastIndex(text);
+  unsigned int position = 0;
+  for (;;) {
+    int consumed = 0;
+    int status = PARSE_END;
+    db.ParseGlobalUserEntry(buffer, position, last, *record, consumed, status);
+    if (status == PARSE_END) return Scan::kDone;
+    if (status != PARSE_RECORD) return Scan::kDamaged;
+    if (!DecipherField(codec, record->m_szUserId, record->m_nUserIdLen, id, sizeof id)) return Scan::kCipherFailed;
+    taken.MarkText(id);
+    position += static_cast<unsigned int>(consumed);
+  }
+}
+
+enum class Locate { kFound, kAbsent, kDamaged };
+
+// The first record of the text whose deciphered user ID is userId: its
+// offset and byte count, and the record itself (enciphered).
+Locate LocateUser(CLittleBigDataBase& db, const std::string& text, const char* userId, CGlobalUserEntry& record,
+                  std::size_t& offset, std::size_t& size) {
+  CDataCodec codec;
+  char id[kFieldBufferSize];
+  const char* buffer = text.data();
+  const unsigned int last = LastIndex(text);
+  unsigned int position = 0;
+  for (;;) {
+    int consumed = 0;
+    int status = PARSE_END;
+    db.ParseGlobalUserEntry(buffer, position, last, record, consumed, status);
+    if (status == PARSE_END) return Locate::kAbsent;
+    if (status != PARSE_RECORD) return Locate::kDamaged;
+    if (DecipherField(codec, record.m_szUserId, record.m_nUserIdLen, id, sizeof id) &&
+        std::strcmp(id, userId) == 0) {
+      offset = position;
+      size = static_cast<std::size_t>(consumed);
+      return Locate::kFound;
+    }
+    position += static_cast<unsigned int>(consumed);
+  }
+}
+
+}  // namespace
+
+HRESULT CLittleBigDataBase::FindUserByLogin(const char* login, CGlobalUserEntry& entry, bool& found) {
+  found = false;
+  if (login == nullptr) return E_INVALIDARG;
+  std::string tableText;
+  if (!ReadTableFile(m_szGlobalDbPath, tableText)) {
+    entry.Clear();
+    return S_OK;
+  }
+  auto record = std::make_unique<CGlobalUserEntry>();
+  const unsigned int last = LastIndex(tableText);
+  unsigned int position = 0;
+  for (;;) {
+    int consumed = 0;
+    int status = PARSE_END;
+    ParseGlobalUserEntry(tableText.data(), position, last, *record, consumed, status);
+    if (status == PARSE_END) break;
+    if (status != PARSE_RECORD) {
+      entry.Clear();
+      ShowDamaged(m_hWndOwner, m_szGlobalDbPath, kUserSearchDamaged);
+      return E_FAIL;
+    }
+    // A record that does not decipher whole is no match: its password
+    // would read as empty.
+    if (SUCCEEDED(record->DecryptInto(entry)) && std::strcmp(entry.m_szLogin, login) == 0) {
+      entry.SetFoundFlag(1);
+      found = true;
+      return S_OK;
+    }
+    position += static_cast<unsigned int>(consumed);
+  }
+  entry.Clear();
+  return S_OK;
+}
+
+HRESULT CLittleBigDataBase::LookupLogin(const char* login, char* password, char* userId, bool& found) {
+  found = false;
+  if (login == nullptr) return E_INVALIDARG;
+  std::FILE* table = std::fopen(m_szGlobalDbPath, "rb");
+  if (table == nullptr) return S_OK;
+  auto record = std::make_unique<CGlobalUserEntry>();
+  auto plain = std::make_unique<CGlobalUserEntry>();
+  for (;;) {
+    int status = PARSE_END;
+    ReadGlobalUserEntry(table, *record, status);
+    if (status == PARSE_END) break;
+    if (status != PARSE_RECORD) {
+      std::fclose(table);
+      ShowDamaged(m_hWndOwner, m_szGlobalDbPath, kUserSearchDamaged);
+      return E_FAIL;
+    }
+    plain->Clear();
+    CDataCodec codec;
+    const bool deciphered =
+        DecipherField(codec, record->m_szUserId, record->m_nUserIdLen, plain->m_szUserId, kFieldBufferSize) &&
+        DecipherField(codec, record->m_szLogin, record->m_nLoginLen, plain->m_szLogin, kFieldBufferSize) &&
+        DecipherField(codec, record->m_szPassword, record->m_nPasswordLen, plain->m_szPassword, kFieldBufferSize);
+    if (deciphered && std::strcmp(plain->m_szLogin, login) == 0) {
+      CopyOut(password, plain->m_szPassword);
+      CopyOut(userId, plain->m_szUserId);
+      found = true;
+      break;
+    }
+  }
+  std::fclose(table);
+  return S_OK;
+}
+
+HRESULT CLittleBigDataBase::FindUserById(const char* userId, CGlobalUserEntry& entry) {
+  entry.SetFoundFlag(0);
+  if (userId == nullptr) return E_INVALIDARG;
+  std::FILE* table = std::fopen(m_szGlobalDbPath, "rb");
+  if (table == nullptr) return S_OK;
+  auto record = std::make_unique<CGlobalUserEntry>();
+  for (;;) {
+    int status = PARSE_END;
+    ReadGlobalUserEntry(table, *record, status);
+    if (status == PARSE_END) break;
+    if (status != PARSE_RECORD) {
+      std::fclose(table);
+      entry.SetFoundFlag(0);
+      ShowDamaged(m_hWndOwner, m_szGlobalDbPath, kUserSearchDamaged);
+      return E_FAIL;
+    }
+    if (SUCCEEDED(record->DecryptInto(entry)) && std::strcmp(entry.m_szUserId, userId) == 0) {
+      entry.SetFoundFlag(1);
+      break;
+    }
+    entry.SetFoundFlag(0);
+  }
+  std::fclose(table);
+  return S_OK;
+}
+
+HRESULT CLittleBigDataBase::GetNextGlobalUser(char* userId, char* login, long& position) {
+  std::FILE* table = std::fopen(m_szGlobalDbPath, "rb");
+  if (table == nullptr || position < 0 || std::fseek(table, position, SEEK_SET) != 0) {
+    if (table != nullptr) std::fclose(table);
+    WriteLogMessage(kReadFailedLog, LOG_STAMPED);
+    MessageBoxA(m_hWndOwner, kReadFailed, kWarningCaption, MB_ICONERROR);
+    return E_FAIL;
+  }
+  auto record = std::make_unique<CGlobalUserEntry>();
+  int status = PARSE_END;
+  ReadGlobalUserEntry(table, *record, status);
+  if (status == PARSE_END) {
+    std::fclose(table);
+    position = -1;
+    return S_OK;
+  }
+  bool readable = status == PARSE_RECORD;
+  if (readable) {
+    char plainId[kFieldBufferSize];
+    char plainLogin[kFieldBufferSize];
+    CDataCodec codec;
+    readable = DecipherField(codec, record->m_szUserId, record->m_nUserIdLen, plainId, sizeof plainId) &&
+               DecipherField(codec, record->m_szLogin, record->m_nLoginLen, plainLogin, sizeof plainLogin);
+    if (readable) {
+      CopyOut(userId, plainId);
+      CopyOut(login, plainLogin);
+      position = std::ftell(table);
+    }
+  }
+  std::fclose(table);
+  if (!readable) {
+    WriteLogMessage(kEntryReadFailedLog, LOG_STAMPED);
+    MessageBoxA(m_hWndOwner, kEntryReadFailed, kWarningCaption, MB_ICONERROR);
+    return E_FAIL;
+  }
+  return S_OK;
+}
+
+HRESULT CLittleBigDataBase::AddGlobalUser(const char* login, const char* password, int* noUsersFlag) {
+  if (login == nullptr || password == nullptr) return E_INVALIDARG;
+
+  // The damaged-table question comes before the lock is taken: a box must
+  // not hold up every other writer.
+  std::string seen;
+  ReadTableFile(m_szGlobalDbPath, seen);
+  auto taken = std::make_unique<user_ids::TakenIds>();
+  const Scan seenScan = CollectTakenIds(*this, seen, *taken);
+  if (seenScan != Scan::kDone) {
+    if (seenScan == Scan::kDamaged) ShowDamaged(m_hWndOwner, m_szGlobalDbPath, kUserSearchDamaged);
+    return E_FAIL;
+  }
+
+  platform::LockedRewrite rewrite;
+  if (!rewrite.Begin(m_szGlobalDbPath)) {
+    WriteLogMessage(kAppendFailedLog, LOG_STAMPED);
+    return E_FAIL;
+  }
+  // Another writer may have added users since; the ID must be free in the
+  // table that is about to be replaced.
+  if (rewrite.Content() != seen) {
+    taken = std::make_unique<user_ids::TakenIds>();
+    const Scan scan = CollectTakenIds(*this, rewrite.Content(), *taken);
+    if (scan != Scan::kDone) {
+      rewrite.Abort();
+      if (scan == Scan::kDamaged) ShowDamaged(m_hWndOwner, m_szGlobalDbPath, kUserSearchDamaged);
+      return E_FAIL;
+    }
+  }
+  int newId = 0;
+  if (!user_ids::ChooseFreeId(*taken, newId)) {
+    rewrite.Abort();
+    WriteLogMessage(kNoFreeIdLog, LOG_STAMPED);
+    return E_FAIL;
+  }
+
+  auto plain = std::make_unique<CGlobalUserEntry>();
+  plain->SetUserId(newId);
+  CopyOut(plain->m_szLogin, login);
+  CopyOut(plain->m_szPassword, password);
+  CopyOut(plain->m_szStatus, kStatusOff);
+  std::snprintf(plain->m_szProfile, sizeof plain->m_szProfile, "%d", PROFILE_DEFAULTS);
+  CopyOut(plain->m_szTimestamp, "-1");
+  auto stored = std::make_unique<CGlobalUserEntry>();
+  // A record with fields the cipher could not produce never reaches the file.
+  if (FAILED(plain->EncryptInto(*stored))) return E_FAIL;
+
+  if (!rewrite.Existed()) WriteLogMessage(kNoDatabaseLog, LOG_STAMPED);
+  std::string tableText = rewrite.Content();
+  if (FAILED(WriteGlobalUserRecord(rewrite.Stream(), tableText, *stored)) || !rewrite.Commit()) {
+    // The table was never replaced, so it still holds what it held before.
+    rewrite.Abort();
+    WriteLogMessage(kLowLevelFailedLog, LOG_STAMPED);
+    return E_FAIL;
+  }
+  if (noUsersFlag != nullptr) *noUsersFlag = 1;
+  return S_OK;
+}
+
+HRESULT CLittleBigDataBase::UpdateGlobalUser(const char* userId, const char* password, const char* status,
+                                             const char* profile, const char* timestamp) {
+  if (userId == nullptr) return E_INVALIDARG;
+  auto ScannedGlobEntryDec = std::make_unique<CGlobalUserEntry>();
+  if (FAILED(FindUserById(userId, *ScannedGlobEntryDec))) return E_FAIL;
+  if (ScannedGlobEntryDec->GetFoundFlag() == 0) {
+    MessageBoxA(m_hWndOwner, kInexistentRecord, kWarningCaption, MB_ICONERROR);
+    return S_OK;
+  }
+
+  platform::LockedRewrite rewrite;
+  if (!rewrite.Begin(m_szGlobalDbPath)) return E_FAIL;
+  if (!rewrite.Existed()) {
+    rewrite.Abort();
+    WriteLogMessage(kClipFailedLog, LOG_STAMPED);
+    MessageBoxA(m_hWndOwner, kUpdateFailed, kWarningCaption, MB_ICONERROR);
+    return E_FAIL;
+  }
+
+  // The record is taken from the table as it stands under the lock, so that
+  // a change another writer made to it meanwhile is kept.
+  std::string tableText = rewrite.Content();
+  auto current = std::make_unique<CGlobalUserEntry>();
+  std::size_t offset = 0;
+  std::size_t size = 0;
+  switch (LocateUser(*this, tableText, userId, *current, offset, size)) {
+    case Locate::kFound:
+      break;
+    case Locate::kDamaged:
+      rewrite.Abort();
+      ShowDamaged(m_hWndOwner, m_szGlobalDbPath, kRemoveSearchDamaged);
+      return E_FAIL;
+    case Locate::kAbsent:
+      // The table was cleared since the user was found.
+      rewrite.Abort();
+      MessageBoxA(m_hWndOwner, kInexistentRecord, kWarningCaption, MB_ICONERROR);
+      return S_OK;
+  }
+  tableText.erase(offset, size);
+  if (FAILED(current->DecryptInto(*ScannedGlobEntryDec))) return E_FAIL;
+
+  // The owner's flag changes only with the profile that asked for it.
+  int logonFlag = 1;
+  auto stored = std::make_unique<CGlobalUserEntry>();
+  if (FAILED(ScannedGlobEntryDec->EncryptUpdatedInto(*stored, userId, password, status, profile, timestamp,
+                                                     m_pLogonFlag != nullptr ? &logonFlag : nullptr))) {
+    return E_FAIL;
+  }
+
+  if (FAILED(WriteGlobalUserRecord(rewrite.Stream(), tableText, *stored)) || !rewrite.Commit()) {
+    rewrite.Abort();
+    WriteLogMessage(kLowLevelFailedLog, LOG_STAMPED);
+    return E_FAIL;
+  }
+  if (m_pLogonFlag != nullptr && logonFlag == 0) *m_pLogonFlag = 0;
+  return S_OK;
+}
+
+HRESULT CLittleBigDataBase::RemoveGlobalUserRecord(std::string& tableText, const char* userId) {
+  if (userId == nullptr) return E_INVALIDARG;
+  auto record = std::make_unique<CGlobalUserEntry>();
+  std::size_t offset = 0;
+  std::size_t size = 0;
+  switch (LocateUser(*this, tableText, userId, *record, offset, size)) {
+    case Locate::kFound:
+      tableText.erase(offset, size);
+      return S_OK;
+    case Locate::kAbsent:
+      return S_OK;
+    case Locate::kDamaged:
+      break;
+  }
+  ShowDamaged(m_hWndOwner, m_szGlobalDbPath, kRemoveSearchDamaged);
+  return E_FAIL;
+}
