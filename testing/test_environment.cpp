@@ -10,6 +10,7 @@
 
 #include "platform/crypt/wincrypt.h"
 #include "platform/registry/registry.h"
+#include "platform/system/accounts.h"
 #include "platform/system/version.h"
 #include "platform/ui/backend.h"
 
@@ -44,6 +45,8 @@ Sandbox::Sandbox(bool installKey) : root_(MakeTempRoot()), ui_(std::make_unique<
   platform::ui::SetBackend(ui_.get());
   clock_.SetLocal(2026, 3, 9, 7, 5, 3);
   platform::system::SetClock(&clock_);
+  platform::system::SetAccountsForTesting(
+      {{kTesterUid, "tester", clock_.NowUtcMilliseconds() - 3600 * 1000}});
   platform::system::SetProcessLauncher(&launcher_);
   platform::system::SetModuleFileVersion(std::string("1.9.0.0"));
   platform::crypt::ClearFailures();
@@ -55,6 +58,7 @@ Sandbox::~Sandbox() {
   EXPECT_EQ(ui_->PendingBoxAnswers(), 0u) << "scripted box answers were not used";
   platform::ui::SetBackend(nullptr);
   platform::system::SetClock(nullptr);
+  platform::system::ResetAccountsForTesting();
   platform::system::SetProcessLauncher(nullptr);
   platform::crypt::ClearFailures();
   std::error_code ec;

@@ -2,10 +2,13 @@
 // A sandbox for one test: a fresh temporary directory with its own registry
 // and data directory, the program's registry key pointing at it, a scripted
 // user interface that fails the test on any box nobody expected, a clock that
-// stands still, and a process launcher that only records.
+// stands still, one logged-on account "tester" (uid kTesterUid) whose session
+// began an hour before the clock's time, and a process launcher that only
+// records. platform::system::SetAccountsForTesting replaces the accounts.
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +21,8 @@ namespace testing_support {
 
 class Sandbox {
  public:
+  static constexpr std::uint32_t kTesterUid = 1000;
+
   // With installKey false the program's registry key is not created.
   explicit Sandbox(bool installKey = true);
   ~Sandbox();

@@ -9,8 +9,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "platform/base/locked_rewrite.h"
+#include "platform/base/strings.h"
 #include "platform/registry/registry.h"
 #include "platform/system/clock.h"
 
@@ -30,6 +32,7 @@ struct HiveCache {
 struct StoreState {
   std::string directoryOverride;
   HiveCache cache[kHiveCount];
+  RegKey merged[kHiveCount];  // the cached file with the presented keys
   std::string problem[kHiveCount];  // the hive's current problem, empty when none
   std::string lastProblem;
 };
@@ -37,6 +40,41 @@ struct StoreState {
 StoreState& State() {
   static StoreState* state = new StoreState;  // outlives static destructors
   return *state;
+}
+
+// Constant-initialized, so that a source can be installed during static
+// initialization of another component.
+PresentedKeysSource g_presented[kHiveCount] = {};
+
+void CopyKey(const RegKey& from, RegKey& to) {
+  to.name = from.name;
+  to.lastWrite = from.lastWrite;
+  to.values = from.values;
+  to.subkeys.clear();
+  to.subkeys.reserve(from.subkeys.size());
+  for (const auto& sub : from.subkeys) {
+    auto copy = std::make_unique<RegKey>();
+    CopyKey(*sub, *copy);
+    to.subkeys.push_back(std::move(copy));
+  }
+}
+
+void Present(RegKey& parent, const PresentedKey& key) {
+  if (!IsStorableKeyName(key.name)) return;
+  parent.RemoveSubkey(key.name);
+  RegKey* added = parent.AddSubkey(key.name, key.lastWrite);
+  for (const auto& sub : key.subkeys) Present(*added, sub);
+}
+
+// The stored root itself when the hive presents nothing.
+const RegKey* WithPresented(HiveId hive, const RegKey& stored) {
+  if (g_presented[hive] == nullptr) return &stored;
+  const std::vector<PresentedKey> keys = g_presented[hive]();
+  if (keys.empty()) return &stored;
+  RegKey& merged = State().merged[hive];
+  CopyKey(stored, merged);
+  for (const auto& key : keys) Present(merged, key);
+  return &merged;
 }
 
 std::uint64_t TicksFromStat(const struct stat& st) {
@@ -136,7 +174,7 @@ LONG ReadHive(HiveId hive, const RegKey*& root) {
       return ERROR_CANTREAD;
     }
     const LONG rc = Load(hive, path, std::string(), nullptr);
-    if (rc == ERROR_SUCCESS) root = &State().cache[hive].root;
+    if (rc == ERROR_SUCCESS) root = WithPresented(hive, State().cache[hive].root);
     return rc;
   }
   bool ok = fstat(fd, &st) == 0;
@@ -157,8 +195,18 @@ LONG ReadHive(HiveId hive, const RegKey*& root) {
     return ERROR_CANTREAD;
   }
   const LONG rc = Load(hive, path, std::move(text), &st);
-  if (rc == ERROR_SUCCESS) root = &State().cache[hive].root;
+  if (rc == ERROR_SUCCESS) root = WithPresented(hive, State().cache[hive].root);
   return rc;
+}
+
+void SetPresentedSource(HiveId hive, PresentedKeysSource source) { g_presented[hive] = source; }
+
+bool IsPresented(HiveId hive, std::string_view topName) {
+  if (g_presented[hive] == nullptr) return false;
+  for (const auto& key : g_presented[hive]()) {
+    if (EqualsIgnoreCase(key.name, topName)) return true;
+  }
+  return false;
 }
 
 LONG ChangeHive(HiveId hive, const HiveChange& change) {

@@ -4,16 +4,17 @@
 // file as it is under the lock, and replaces the file atomically, so writers
 // in several processes lose nothing.
 //
-// Reads go through Read() alone, so keys that are not stored in a file (the
-// accounts logged on now, under HKEY_USERS) can later be merged in there by a
-// provider without the API layer changing.
+// Reads go through ReadHive() alone, which merges in the keys that a hive
+// presents without storing them (presented_keys.h).
 
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "platform/base/win_types.h"
 #include "platform/registry/hive_text.h"
+#include "platform/registry/presented_keys.h"
 
 namespace platform::registry::detail {
 
@@ -21,9 +22,14 @@ enum HiveId { kClassesRoot, kLocalMachine, kUsers, kHiveCount };
 
 const char* HiveName(HiveId hive);
 
-// The hive's current content; `root` stays valid until the next call. Not
-// thread-safe: the caller holds the registry's mutex.
+// The hive's current content with its presented keys; `root` stays valid
+// until the next call. Not thread-safe: the caller holds the registry's mutex.
 LONG ReadHive(HiveId hive, const RegKey*& root);
+
+void SetPresentedSource(HiveId hive, PresentedKeysSource source);
+// Whether a subkey of the hive's root with this name is presented now, which
+// makes it and everything below it read-only.
+bool IsPresented(HiveId hive, std::string_view topName);
 
 // Applies `change` to the hive's current content under the lock and saves the
 // result when the change succeeded and said it changed something. `now` is the

@@ -9,6 +9,7 @@
 
 #include "platform/registry/hive_store.h"
 #include "platform/registry/hive_text.h"
+#include "platform/registry/presented_keys.h"
 
 namespace {
 
@@ -110,6 +111,13 @@ LONG ReadKey(const Target& target, const RegKey*& key) {
   return found_rc;
 }
 
+// Whether a change at `sub` below the handle's key lands in a presented key,
+// which is read-only.
+bool InPresented(const Target& target, const std::vector<std::string>& sub) {
+  const std::string* top = !target.path.empty() ? &target.path.front() : !sub.empty() ? &sub.front() : nullptr;
+  return top != nullptr && platform::registry::detail::IsPresented(target.hive, *top);
+}
+
 HKEY NewHandle(HiveId hive, std::vector<std::string> path, REGSAM access) {
   auto* open = new OpenKey{hive, std::move(path), access};
   Handles().insert(open);
@@ -201,7 +209,7 @@ LONG CreateLocked(HKEY hKey, LPCSTR lpSubKey, REGSAM samDesired, PHKEY phkResult
   if ((rc = ReadKey(target, existing)) != ERROR_SUCCESS) return rc;
   bool created = false;
   if (Walk(existing, sub, sub.size()) == nullptr) {
-    if ((target.access & KEY_CREATE_SUB_KEY) == 0) return ERROR_ACCESS_DENIED;
+    if ((target.access & KEY_CREATE_SUB_KEY) == 0 || InPresented(target, sub)) return ERROR_ACCESS_DENIED;
     rc = platform::registry::detail::ChangeHive(target.hive, [&](RegKey& root, std::uint64_t now, bool& changed) {
       RegKey* key = nullptr;
       if (LONG found = FindKey(&root, target, key); found != ERROR_SUCCESS) return found;
@@ -224,14 +232,14 @@ LONG CreateLocked(HKEY hKey, LPCSTR lpSubKey, REGSAM samDesired, PHKEY phkResult
   return ERROR_SUCCESS;
 }
 
-// Resolves the handle for a change and runs `apply` on its key under the
-// hive's lock.
+// Resolves the handle for a change at `sub` below its key and runs `apply` on
+// its key under the hive's lock.
 template <typename Apply>
-LONG ChangeKey(HKEY hKey, REGSAM needed, Apply apply) {
+LONG ChangeKey(HKEY hKey, REGSAM needed, const std::vector<std::string>& sub, Apply apply) {
   Target target;
   LONG rc = Resolve(hKey, target);
   if (rc != ERROR_SUCCESS) return rc;
-  if ((target.access & needed) == 0) return ERROR_ACCESS_DENIED;
+  if ((target.access & needed) == 0 || InPresented(target, sub)) return ERROR_ACCESS_DENIED;
   return platform::registry::detail::ChangeHive(target.hive, [&](RegKey& root, std::uint64_t now, bool& changed) {
     RegKey* key = nullptr;
     if (LONG found = FindKey(&root, target, key); found != ERROR_SUCCESS) return found;
@@ -304,7 +312,7 @@ LONG RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType, const BY
   const std::string name = lpValueName != nullptr ? lpValueName : "";
   if (!platform::registry::IsStorableValueName(name)) return ERROR_INVALID_PARAMETER;
   std::string data(reinterpret_cast<const char*>(lpData), lpData != nullptr ? cbData : 0);
-  return ChangeKey(hKey, KEY_SET_VALUE, [&](RegKey& key, std::uint64_t now, bool& changed) {
+  return ChangeKey(hKey, KEY_SET_VALUE, {}, [&](RegKey& key, std::uint64_t now, bool& changed) {
     key.SetValue(name, dwType, data);
     key.lastWrite = now;
     changed = true;
@@ -315,7 +323,7 @@ LONG RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType, const BY
 LONG RegDeleteValueA(HKEY hKey, LPCSTR lpValueName) {
   std::lock_guard<std::mutex> lock(Mutex());
   const std::string name = lpValueName != nullptr ? lpValueName : "";
-  return ChangeKey(hKey, KEY_SET_VALUE, [&](RegKey& key, std::uint64_t now, bool& changed) {
+  return ChangeKey(hKey, KEY_SET_VALUE, {}, [&](RegKey& key, std::uint64_t now, bool& changed) {
     if (!key.RemoveValue(name)) return ERROR_FILE_NOT_FOUND;
     key.lastWrite = now;
     changed = true;
@@ -336,7 +344,7 @@ LONG RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey) {
     sub.push_back(target.path.back());
     target.path.pop_back();
   }
-  if ((target.access & kAnyWrite) == 0) return ERROR_ACCESS_DENIED;
+  if ((target.access & kAnyWrite) == 0 || InPresented(target, sub)) return ERROR_ACCESS_DENIED;
   return platform::registry::detail::ChangeHive(target.hive, [&](RegKey& root, std::uint64_t now, bool& changed) {
     RegKey* key = nullptr;
     if (LONG found = FindKey(&root, target, key); found != ERROR_SUCCESS) return found;
@@ -355,7 +363,7 @@ LONG RegDeleteTreeA(HKEY hKey, LPCSTR lpSubKey) {
   std::lock_guard<std::mutex> lock(Mutex());
   std::vector<std::string> sub;
   if (LONG rc = SplitSubKey(lpSubKey, sub); rc != ERROR_SUCCESS) return rc;
-  return ChangeKey(hKey, kAnyWrite, [&](RegKey& key, std::uint64_t now, bool& changed) {
+  return ChangeKey(hKey, kAnyWrite, sub, [&](RegKey& key, std::uint64_t now, bool& changed) {
     if (sub.empty()) {
       changed = !key.values.empty() || !key.subkeys.empty();
       key.values.clear();
@@ -452,6 +460,13 @@ std::string Directory() {
 std::string LastHiveError() {
   std::lock_guard<std::mutex> lock(Mutex());
   return detail::LastProblem();
+}
+
+void SetPresentedKeysSource(HKEY hive, PresentedKeysSource source) {
+  detail::HiveId id{};
+  if (!PredefinedHive(hive, id)) return;
+  std::lock_guard<std::mutex> lock(Mutex());
+  detail::SetPresentedSource(id, source);
 }
 
 std::string HiveFileName(HKEY hive) {
