@@ -1,0 +1,570 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "database/data_codec.h"
+#include "database/global_user_entry.h"
+#include "database/littlebigdatabase.h"
+#include "database/tests/record_test_util.h"
+#include "database/user_ids.h"
+#include "platform/crypt/wincrypt.h"
+#include "platform/ui/messagebox.h"
+#include "testing/test_environment.h"
+
+namespace {
+
+using testing_support::ReadFileBytes;
+using testing_support::WriteFileBytes;
+
+HWND const kOwner = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(0x5150));
+
+constexpr char kUserSearchDamaged[] =
+    "Error while Morvidex was searching its user database...Database may belong to an older Morvidex version or is "
+    "corrupt!";
+constexpr char kRemoveSearchDamaged[] =
+    "Error while Morvidex was searching its database...Database may belong to an older Morvidex version or is "
+    "corrupt!";
+constexpr char kClearQuestion[] = "Would you like to clear the Morvidex Users Database and start over ?";
+constexpr char kLowLevelLog[] = "Error - Could not update user profile to global database using low level!\n";
+constexpr char kStamp[] = "09/03/2026  07:05:03 :: ";
+
+struct User {
+  std::string id, login, password, status, profile, timestamp;
+  bool operator==(const User&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const User& u) {
+  return os << "{" << u.id << ", " << u.login << ", " << u.password << ", " << u.status << ", " << u.profile << ", "
+            << u.timestamp << "}";
+}
+
+User NewUser(const std::string& id, const std::string& login, const std::string& password) {
+  return {id, login, password, "OFF", "101", "-1"};
+}
+
+std::string Encipher(CDataCodec& codec, const std::string& text) {
+  std::vector<BYTE> out(text.size() + 1);
+  DWORD n = 0;
+  EXPECT_TRUE(codec.Encrypt(text.c_str(), out.data(), &n));
+  return std::string(reinterpret_cast<const char*>(out.data()), n);
+}
+
+std::string Decipher(CDataCodec& codec, const std::string& bytes) {
+  std::vector<char> out(bytes.size() + 1);
+  EXPECT_TRUE(codec.Decrypt(reinterpret_cast<const BYTE*>(bytes.data()), out.data(), static_cast<DWORD>(bytes.size())));
+  return std::string(out.data(), bytes.size());
+}
+
+std::string RecordBytes(CDataCodec& codec, const User& u) {
+  return record_test::Frame({Encipher(codec, u.id), Encipher(codec, u.login), Encipher(codec, u.password),
+                             Encipher(codec, u.status), Encipher(codec, u.profile), Encipher(codec, u.timestamp)});
+}
+
+std::string TableBytes(const std::vector<User>& users) {
+  CDataCodec codec;
+  std::string out;
+  for (const auto& u : users) out += RecordBytes(codec, u);
+  return out;
+}
+
+// Reads a table without the program's parsers.
+std::vector<User> DecodeTable(const std::string& bytes) {
+  CDataCodec codec;
+  std::vector<User> users;
+  std::size_t pos = 0;
+  while (pos < bytes.size()) {
+    std::size_t lengths[6];
+    for (auto& length : lengths) {
+      const std::size_t tab = bytes.find('\t', pos);
+      if (tab == std::string::npos) {
+        ADD_FAILURE() << "cut record at " << pos;
+        return users;
+      }
+      length = std::stoul(bytes.substr(pos, tab - pos));
+      pos = tab + 1;
+    }
+    std::string fields[6];
+    for (int i = 0; i < 6; ++i) {
+      fields[i] = Decipher(codec, bytes.substr(pos, lengths[i]));
+      pos += lengths[i];
+      EXPECT_EQ(bytes[pos], '\t');
+      ++pos;
+    }
+    EXPECT_EQ(bytes[pos], '\n');
+    ++pos;
+    users.push_back({fields[0], fields[1], fields[2], fields[3], fields[4], fields[5]});
+  }
+  return users;
+}
+
+// The random source hands out these draws, then fails the test.
+void ScriptDraws(std::vector<unsigned> draws) {
+  auto queue = std::make_shared<std::deque<unsigned>>(draws.begin(), draws.end());
+  user_ids::SetRandomSource([queue]() -> unsigned {
+    if (queue->empty()) {
+      ADD_FAILURE() << "more user ID draws than scripted";
+      return 0;
+    }
+    const unsigned r = queue->front();
+    queue->pop_front();
+    return r;
+  });
+}
+
+class UserTableTest : public testing_support::SandboxTest {
+ protected:
+  void SetUp() override {
+    SandboxTest::SetUp();
+    db_ = std::make_unique<CLittleBigDataBase>();
+    db_->SetOwner(kOwner, &logonFlag_);
+    // The first cipher of an account creates its key container and logs that.
+    { CDataCodec first; }
+    std::filesystem::remove(sandbox().DataFile(kLogFileName));
+  }
+  void TearDown() override {
+    user_ids::SetRandomSource(nullptr);
+    db_.reset();
+    SandboxTest::TearDown();
+  }
+
+  CLittleBigDataBase& db() { return *db_; }
+  std::string TablePath() { return sandbox().DataFile("morvidexGP.cdb"); }
+  std::string Table() { return ReadFileBytes(TablePath()); }
+  std::vector<User> Users() { return DecodeTable(Table()); }
+  void WriteTable(const std::vector<User>& users) { WriteFileBytes(TablePath(), TableBytes(users)); }
+  std::string LogText() { return ReadFileBytes(sandbox().DataFile(kLogFileName)); }
+
+  void ExpectBox(std::size_t index, const std::string& text, const std::string& caption, UINT style) {
+    ASSERT_LT(index, ui().Boxes().size());
+    const auto& box = ui().Boxes()[index];
+    EXPECT_EQ(box.text, text);
+    EXPECT_EQ(box.caption, caption);
+    EXPECT_EQ(box.style, style);
+    EXPECT_EQ(box.owner, kOwner);
+  }
+  void ExpectDamageBoxes(const std::string& damageText) {
+    ASSERT_EQ(ui().Boxes().size(), 2u);
+    ExpectBox(0, damageText, "Morvidex Error...", MB_ICONERROR);
+    ExpectBox(1, kClearQuestion, "Morvidex Question...", MB_YESNO | MB_ICONQUESTION);
+  }
+
+  int logonFlag_ = 7;
+
+ private:
+  std::unique_ptr<CLittleBigDataBase> db_;
+};
+
+TEST_F(UserTableTest, WithoutTableLookupsFindNobodyAndTheFirstAddCreatesIt) {
+  CGlobalUserEntry entry;
+  bool found = true;
+  EXPECT_EQ(db().FindUserByLogin("ann", entry, found), S_OK);
+  EXPECT_FALSE(found);
+  char password[kFieldBufferSize] = {};
+  char id[kFieldBufferSize] = {};
+  found = true;
+  EXPECT_EQ(db().LookupLogin("ann", password, id, found), S_OK);
+  EXPECT_FALSE(found);
+  entry.SetFoundFlag(1);
+  EXPECT_EQ(db().FindUserById("1", entry), S_OK);
+  EXPECT_EQ(entry.GetFoundFlag(), 0);
+  EXPECT_TRUE(ui().Boxes().empty());
+
+  ScriptDraws({99999});
+  int noUsers = 2;
+  ASSERT_EQ(db().AddGlobalUser("ann", "secret", &noUsers), S_OK);
+  EXPECT_EQ(noUsers, 1);
+  EXPECT_EQ(Table(), TableBytes({NewUser("100000", "ann", "secret")}));
+  EXPECT_EQ(LogText(), std::string(kStamp) + "Information - No database found...Creating a new database...!\n");
+  struct stat st{};
+  ASSERT_EQ(stat(TablePath().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  // Nothing but the table (and the log) is left in the data directory.
+  std::set<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(sandbox().DataDir())) names.insert(e.path().filename());
+  EXPECT_EQ(names, (std::set<std::string>{"morvidexGP.cdb", kLogFileName}));
+}
+
+TEST_F(UserTableTest, AddFindLookupAndUpdateKeepOrderOfLastChange) {
+  // The second user's first draw hits the first user's ID and is drawn again.
+  ScriptDraws({41, 41, 77, 100099});
+  ASSERT_EQ(db().AddGlobalUser("ann", "pa", nullptr), S_OK);
+  ASSERT_EQ(db().AddGlobalUser("bob", "pb", nullptr), S_OK);
+  ASSERT_EQ(db().AddGlobalUser("Cy", "pc", nullptr), S_OK);
+  const User ann = NewUser("42", "ann", "pa");
+  const User bob = NewUser("78", "bob", "pb");
+  const User cy = NewUser("100", "Cy", "pc");
+  EXPECT_EQ(Table(), TableBytes({ann, bob, cy}));
+
+  CGlobalUserEntry entry;
+  bool found = false;
+  ASSERT_EQ(db().FindUserByLogin("bob", entry, found), S_OK);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(entry.GetFoundFlag(), 1);
+  EXPECT_EQ((User{entry.m_szUserId, entry.m_szLogin, entry.m_szPassword, entry.m_szStatus, entry.m_szProfile,
+                  entry.m_szTimestamp}),
+            bob);
+
+  const struct {
+    const char* login;
+    bool found;
+    const char* password;
+    const char* id;
+  } lookups[] = {{"ann", true, "pa", "42"}, {"Cy", true, "pc", "100"}, {"cy", false, "", ""},
+                 {"ANN", false, "", ""},    {"an", false, "", ""},     {"", false, "", ""}};
+  for (const auto& c : lookups) {
+    SCOPED_TRACE(c.login);
+    char password[kFieldBufferSize] = {};
+    char id[kFieldBufferSize] = {};
+    found = !c.found;
+    ASSERT_EQ(db().LookupLogin(c.login, password, id, found), S_OK);
+    EXPECT_EQ(found, c.found);
+    EXPECT_STREQ(password, c.password);
+    EXPECT_STREQ(id, c.id);
+    ASSERT_EQ(db().FindUserByLogin(c.login, entry, found), S_OK);
+    EXPECT_EQ(found, c.found);
+  }
+  ASSERT_EQ(db().FindUserById("100", entry), S_OK);
+  EXPECT_EQ(entry.GetFoundFlag(), 1);
+  EXPECT_STREQ(entry.m_szLogin, "Cy");
+  ASSERT_EQ(db().FindUserById("1000", entry), S_OK);
+  EXPECT_EQ(entry.GetFoundFlag(), 0);
+
+  // Status and timestamp only: password and profile stay, the user moves last.
+  ASSERT_EQ(db().UpdateGlobalUser("42", nullptr, "ON", nullptr, "09032026070503"), S_OK);
+  const User annOn{"42", "ann", "pa", "ON", "101", "09032026070503"};
+  EXPECT_EQ(Table(), TableBytes({bob, cy, annOn}));
+  ASSERT_EQ(db().UpdateGlobalUser("78", "new", nullptr, "69", nullptr), S_OK);
+  EXPECT_EQ(Users(), (std::vector<User>{cy, annOn, {"78", "bob", "new", "OFF", "69", "-1"}}));
+  EXPECT_TRUE(ui().Boxes().empty());
+}
+
+TEST_F(UserTableTest, GetNextGlobalUserWalksTheTableInFileOrder) {
+  WriteTable({NewUser("5", "ann", "a"), NewUser("17", "bob", "b"), NewUser("99999", "cy", "c")});
+  std::vector<std::pair<std::string, std::string>> seen;
+  long position = 0;
+  for (int i = 0; i < 10 && position != -1; ++i) {
+    char id[kFieldBufferSize] = {};
+    char login[kFieldBufferSize] = {};
+    ASSERT_EQ(db().GetNextGlobalUser(id, login, position), S_OK);
+    if (position != -1) seen.emplace_back(id, login);
+  }
+  EXPECT_EQ(position, -1);
+  EXPECT_EQ(seen, (std::vector<std::pair<std::string, std::string>>{{"5", "ann"}, {"17", "bob"}, {"99999", "cy"}}));
+  EXPECT_TRUE(ui().Boxes().empty());
+}
+
+TEST_F(UserTableTest, GetNextGlobalUserFailures) {
+  char id[kFieldBufferSize] = {};
+  char login[kFieldBufferSize] = {};
+  long position = 0;
+  ui().AnswerBox(IDOK);
+  EXPECT_EQ(db().GetNextGlobalUser(id, login, position), E_FAIL);
+  ExpectBox(0, "Error while reading Morvidex user database...", "Morvidex Warning...", MB_ICONERROR);
+
+  WriteFileBytes(TablePath(), TableBytes({NewUser("5", "ann", "a")}) + "2\t2\t2\t2\t2\t2\tab");
+  position = 0;
+  ASSERT_EQ(db().GetNextGlobalUser(id, login, position), S_OK);
+  ui().AnswerBox(IDOK);
+  EXPECT_EQ(db().GetNextGlobalUser(id, login, position), E_FAIL);
+  ExpectBox(1, "Error while reading a Morvidex user database entry...", "Morvidex Warning...", MB_ICONERROR);
+  EXPECT_EQ(LogText(), std::string(kStamp) + "Error - Could not read global database!\n" + kStamp +
+                           "Error - Could not read a global database entry!\n");
+}
+
+TEST_F(UserTableTest, UpdatingAnUnknownUserShowsABoxAndWritesNothing) {
+  WriteTable({NewUser("5", "ann", "a")});
+  const std::string before = Table();
+  ui().AnswerBox(IDOK);
+  EXPECT_EQ(db().UpdateGlobalUser("6", nullptr, "ON", nullptr, "09032026070503"), S_OK);
+  ASSERT_EQ(ui().Boxes().size(), 1u);
+  ExpectBox(0, "Cannot update inexistent record...", "Morvidex Warning...", MB_ICONERROR);
+  EXPECT_EQ(Table(), before);
+}
+
+// A table whose second record is damaged.
+class DamagedTableTest : public UserTableTest {
+ protected:
+  void SetUp() override {
+    UserTableTest::SetUp();
+    damaged_ = TableBytes({NewUser("5", "ann", "a")}) + "garbage\n" + TableBytes({NewUser("6", "bob", "b")});
+    WriteFileBytes(TablePath(), damaged_);
+  }
+  std::string damaged_;
+};
+
+TEST_F(DamagedTableTest, TheFirstUserIsFoundWithoutABox) {
+  CGlobalUserEntry entry;
+  bool found = false;
+  ASSERT_EQ(db().FindUserByLogin("ann", entry, found), S_OK);
+  EXPECT_TRUE(found);
+  char password[kFieldBufferSize] = {};
+  char id[kFieldBufferSize] = {};
+  ASSERT_EQ(db().LookupLogin("ann", password, id, found), S_OK);
+  EXPECT_TRUE(found);
+  ASSERT_EQ(db().FindUserById("5", entry), S_OK);
+  EXPECT_EQ(entry.GetFoundFlag(), 1);
+  EXPECT_TRUE(ui().Boxes().empty());
+  EXPECT_EQ(Table(), damaged_);
+}
+
+TEST_F(DamagedTableTest, OtherLookupsAskToClearTheTable) {
+  using Operation = std::function<HRESULT(CLittleBigDataBase&)>;
+  const struct {
+    const char* name;
+    Operation run;
+    const char* damageText;
+  } cases[] = {
+      {"FindUserByLogin",
+       [](CLittleBigDataBase& d) {
+         CGlobalUserEntry e;
+         bool f = true;
+         const HRESULT hr = d.FindUserByLogin("bob", e, f);
+         EXPECT_FALSE(f);
+         return hr;
+       },
+       kUserSearchDamaged},
+      {"LookupLogin",
+       [](CLittleBigDataBase& d) {
+         char p[kFieldBufferSize], i[kFieldBufferSize];
+         bool f = true;
+         const HRESULT hr = d.LookupLogin("bob", p, i, f);
+         EXPECT_FALSE(f);
+         return hr;
+       },
+       kUserSearchDamaged},
+      {"FindUserById",
+       [](CLittleBigDataBase& d) {
+         CGlobalUserEntry e;
+         const HRESULT hr = d.FindUserById("6", e);
+         EXPECT_EQ(e.GetFoundFlag(), 0);
+         return hr;
+       },
+       kUserSearchDamaged},
+      {"RemoveGlobalUserRecord",
+       [this](CLittleBigDataBase& d) {
+         std::string text = damaged_;
+         const HRESULT hr = d.RemoveGlobalUserRecord(text, "6");
+         EXPECT_EQ(text, damaged_);
+         return hr;
+       },
+       kRemoveSearchDamaged},
+      {"AddGlobalUser",
+       [](CLittleBigDataBase& d) {
+         int flag = 2;
+         const HRESULT hr = d.AddGlobalUser("cy", "c", &flag);
+         EXPECT_EQ(flag, 2);
+         return hr;
+       },
+       kUserSearchDamaged},
+  };
+  for (const auto& c : cases) {
+    for (const int answer : {IDNO, IDYES}) {
+      SCOPED_TRACE(std::string(c.name) + (answer == IDYES ? " Yes" : " No"));
+      WriteFileBytes(TablePath(), damaged_);
+      ui().ClearRecord();
+      ui().AnswerBox(IDOK);
+      ui().AnswerBox(answer);
+      EXPECT_EQ(c.run(db()), E_FAIL);
+      ExpectDamageBoxes(c.damageText);
+      EXPECT_EQ(Table(), answer == IDYES ? "" : damaged_);
+      EXPECT_TRUE(testing_support::FileExists(TablePath()));
+    }
+  }
+}
+
+TEST_F(UserTableTest, ProfileRulesThroughUpdate) {
+  const struct {
+    const char* stored;
+    const char* given;
+    const char* timestamp;
+    const char* expectTimestamp;
+    int expectFlag;
+  } cases[] = {
+      // Dropping never-expires ends the session, whatever timestamp is given.
+      {"103", "101", "09032026070503", "-1", 7},
+      {"2", "0", nullptr, "-1", 7},
+      // Keeping it keeps the given or the stored timestamp.
+      {"103", "103", "09032026070503", "09032026070503", 7},
+      {"102", "111", nullptr, "01012026120000", 0},
+      // Newly asking for auto-submit clears the owner's logon flag.
+      {"100", "101", nullptr, "01012026120000", 0},
+      {"101", "101", nullptr, "01012026120000", 7},
+      {"101", "100", nullptr, "01012026120000", 7},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.stored) + " -> " + c.given);
+    WriteTable({{"9", "ann", "a", "ON", c.stored, "01012026120000"}, NewUser("10", "bob", "b")});
+    logonFlag_ = 7;
+    ASSERT_EQ(db().UpdateGlobalUser("9", nullptr, nullptr, c.given, c.timestamp), S_OK);
+    EXPECT_EQ(Users(), (std::vector<User>{NewUser("10", "bob", "b"), {"9", "ann", "a", "ON", c.given, c.expectTimestamp}}));
+    EXPECT_EQ(logonFlag_, c.expectFlag);
+  }
+  // Without a profile the flag is never touched.
+  WriteTable({{"9", "ann", "a", "ON", "100", "-1"}});
+  ASSERT_EQ(db().UpdateGlobalUser("9", nullptr, "OFF", nullptr, nullptr), S_OK);
+  EXPECT_EQ(logonFlag_, 7);
+}
+
+// A table of n users with IDs from 1, built with one cipher object.
+std::string ManyUsers(int n, int skip) {
+  CDataCodec codec;
+  const std::string rest = Encipher(codec, "u") + "\t" + Encipher(codec, "p") + "\t" + Encipher(codec, "OFF") + "\t" +
+                           Encipher(codec, "101") + "\t" + Encipher(codec, "-1") + "\t\n";
+  std::string out;
+  out.reserve(static_cast<std::size_t>(n) * 40);
+  for (int id = 1; id <= n; ++id) {
+    if (id == skip) continue;
+    const std::string idText = std::to_string(id);
+    out += std::to_string(idText.size()) + "\t1\t1\t3\t3\t2\t" + Encipher(codec, idText) + "\t" + rest;
+  }
+  return out;
+}
+
+TEST_F(UserTableTest, AFullTableRefusesAnotherUser) {
+  const std::string full = ManyUsers(user_ids::kMaxUserId, 0);
+  WriteFileBytes(TablePath(), full);
+  ScriptDraws({});
+  int flag = 2;
+  EXPECT_EQ(db().AddGlobalUser("one-too-many", "p", &flag), E_FAIL);
+  EXPECT_EQ(flag, 2);
+  EXPECT_EQ(Table(), full);
+  EXPECT_EQ(LogText(), std::string(kStamp) + "Error - No free user ID is left in global database!\n");
+}
+
+TEST_F(UserTableTest, TheLastFreeIdIsFoundEvenWhenEveryDrawMisses) {
+  const std::string before = ManyUsers(user_ids::kMaxUserId, 31337);
+  WriteFileBytes(TablePath(), before);
+  user_ids::SetRandomSource([] { return 6u; });  // always ID 7, which is taken
+  ASSERT_EQ(db().AddGlobalUser("last", "p", nullptr), S_OK);
+  const std::string after = Table();
+  ASSERT_GT(after.size(), before.size());
+  EXPECT_EQ(after.substr(0, before.size()), before);
+  EXPECT_EQ(DecodeTable(after.substr(before.size())), (std::vector<User>{NewUser("31337", "last", "p")}));
+}
+
+// Writes beyond `limit` bytes fail while it lives, as on a full disk.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t limit) {
+    oldHandler_ = signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &old_);
+    rlimit now = old_;
+    now.rlim_cur = limit;
+    setrlimit(RLIMIT_FSIZE, &now);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &old_);
+    signal(SIGXFSZ, oldHandler_);
+  }
+
+ private:
+  rlimit old_{};
+  sighandler_t oldHandler_;
+};
+
+TEST_F(UserTableTest, AFailingWriterKeepsTheOldTableAndFails) {
+  const std::string longName(40, 'n');
+  const std::string longPassword(40, 'p');
+  WriteTable({NewUser("1", longName, longPassword), NewUser("2", longName + "2", longPassword)});
+  const std::string before = Table();
+  ScriptDraws({10});
+  int flag = 2;
+  {
+    FileSizeLimit limit(before.size() + 10);
+    EXPECT_EQ(db().AddGlobalUser("cy", longPassword.c_str(), &flag), E_FAIL);
+    EXPECT_EQ(db().UpdateGlobalUser("1", (longPassword + "-longer-than-before").c_str(), nullptr, nullptr, nullptr),
+              E_FAIL);
+  }
+  EXPECT_EQ(flag, 2);
+  EXPECT_EQ(Table(), before);
+  EXPECT_EQ(LogText(), std::string(kStamp) + kLowLevelLog + kStamp + kLowLevelLog);
+  std::set<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(sandbox().DataDir())) names.insert(e.path().filename());
+  EXPECT_EQ(names, (std::set<std::string>{"morvidexGP.cdb", kLogFileName}));
+}
+
+TEST_F(UserTableTest, ARecordThatCannotBeEncipheredIsNeverWritten) {
+  WriteTable({NewUser("1", "ann", "a")});
+  const std::string before = Table();
+  platform::crypt::FailStep(platform::crypt::Step::Encrypt, NTE_FAIL, -1);
+  int flag = 2;
+  ScriptDraws({10});
+  EXPECT_EQ(db().AddGlobalUser("bob", "b", &flag), E_FAIL);
+  EXPECT_EQ(flag, 2);
+  EXPECT_EQ(db().UpdateGlobalUser("1", "changed", "ON", "103", "09032026070503"), E_FAIL);
+  EXPECT_EQ(logonFlag_, 7);
+  EXPECT_EQ(Table(), before);
+  platform::crypt::ClearFailures();
+
+  // Without a usable passphrase no cipher is ready at all.
+  std::filesystem::remove(TablePath());
+  sandbox().SetProgramString("CipherPassphrase", "");
+  ScriptDraws({10});
+  EXPECT_EQ(db().AddGlobalUser("bob", "b", &flag), E_FAIL);
+  EXPECT_FALSE(testing_support::FileExists(TablePath()));
+  EXPECT_TRUE(ui().Boxes().empty());
+}
+
+// Several processes add a user each and then change its password over and
+// over; every change must survive.
+TEST_F(UserTableTest, ConcurrentProcessesLoseNothing) {
+  constexpr int kProcesses = 4;
+  constexpr int kRounds = 20;
+  // The same draws in every process: IDs collide and must be drawn again
+  // against the table as it is when the user is written.
+  user_ids::SetRandomSource([] {
+    static unsigned n = 0;
+    return n++ % 8;
+  });
+  std::vector<pid_t> children;
+  for (int p = 0; p < kProcesses; ++p) {
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      CLittleBigDataBase child;
+      const std::string login = "user" + std::to_string(p);
+      int ok = child.AddGlobalUser(login.c_str(), "start", nullptr) == S_OK;
+      char password[kFieldBufferSize] = {};
+      char id[kFieldBufferSize] = {};
+      bool found = false;
+      ok = ok && child.LookupLogin(login.c_str(), password, id, found) == S_OK && found;
+      for (int r = 0; ok && r < kRounds; ++r) {
+        const std::string next = "pw" + std::to_string(r);
+        ok = child.UpdateGlobalUser(id, next.c_str(), r % 2 ? "ON" : "OFF", nullptr, nullptr) == S_OK;
+      }
+      _exit(ok ? 0 : 1);
+    }
+    children.push_back(pid);
+  }
+  for (const pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  const std::vector<User> users = Users();
+  ASSERT_EQ(users.size(), static_cast<std::size_t>(kProcesses));
+  std::set<std::string> logins, ids;
+  for (const auto& u : users) {
+    logins.insert(u.login);
+    ids.insert(u.id);
+    EXPECT_EQ(u.password, "pw" + std::to_string(kRounds - 1)) << u;
+    EXPECT_EQ(u.status, "ON") << u;
+  }
+  EXPECT_EQ(logins.size(), static_cast<std::size_t>(kProcesses));
+  EXPECT_EQ(ids.size(), static_cast<std::size_t>(kProcesses));
+  EXPECT_TRUE(ui().Boxes().empty());
+}
+
+}  // namespace
