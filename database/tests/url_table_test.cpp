@@ -1,0 +1,842 @@
+#include <dirent.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <set>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+#include "database/data_codec.h"
+#include "database/global_user_entry.h"
+#include "database/littlebigdatabase.h"
+#include "database/tests/record_test_util.h"
+#include "database/url_entry.h"
+#include "database/url_origin.h"
+#include "platform/crypt/wincrypt.h"
+#include "platform/ui/messagebox.h"
+#include "testing/test_environment.h"
+
+namespace {
+
+using platform::ui::ScriptedBackend;
+using record_test::Frame;
+using record_test::SetText;
+using record_test::Slot;
+using testing_support::ReadFileBytes;
+using testing_support::WriteFileBytes;
+
+HWND const kOwner = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(0x5150));
+
+constexpr char kOldStamp[] = "01012020101010";
+constexpr char kNow[] = "09032026070503";  // the sandbox clock
+
+// A URL record as plain texts.
+struct Plain {
+  std::string userId, url, login, password, timestamp, flags;
+  bool operator==(const Plain& o) const {
+    return std::tie(userId, url, login, password, timestamp, flags) ==
+           std::tie(o.userId, o.url, o.login, o.password, o.timestamp, o.flags);
+  }
+};
+
+void PrintTo(const Plain& p, std::ostream* os) {
+  *os << "{" << p.userId << ", " << p.url << ", " << p.login << ", " << p.password.substr(0, 20) << ", "
+      << p.timestamp << ", " << p.flags << "}";
+}
+
+struct Box {
+  std::string text, caption;
+  UINT style;
+};
+
+const Box kUpdateQuestion{"A related record already exists in the Morvidex database. Update ?", "Morvidex Question...",
+                          MB_YESNO | MB_ICONQUESTION};
+const Box kAppendQuestion{
+    "Morvidex has found no pertinent record in its database.\nShould Morvidex append this log on info to its "
+    "database ?",
+    "Morvidex Question...", MB_YESNO | MB_ICONQUESTION};
+const Box kUpdated{"Morvidex Database was updated successfully...", "Morvidex Information...", MB_ICONINFORMATION};
+const Box kNotFound{"No pertinent record found in Morvidex database...", "Morvidex Information...",
+                    MB_ICONINFORMATION};
+const Box kSearchDamaged{
+    "Error while Morvidex was searching for a Url record...Database may belong to an older Morvidex version or is "
+    "corrupt!",
+    "Morvidex Error...", MB_ICONERROR};
+const Box kRemoveDamaged{
+    "Error while Morvidex was searching its url tables...Database may belong to an older Morvidex version or is "
+    "corrupt!",
+    "Morvidex Error...", MB_ICONERROR};
+const Box kClearQuestion{"Would you like to clear the Morvidex url tables and start over ?", "Morvidex Question...",
+                         MB_YESNO | MB_ICONQUESTION};
+const Box kDecodeError{"Error while Morvidex was decoding data from local database!", "Morvidex Error...",
+                       MB_ICONERROR};
+
+Box SmartQuestion(const std::string& current, const std::string& key) {
+  return {"Morvidex has found that the current url: " + current + "... is similar to " + key +
+              "... for which a record already exists.\nShould we recall that record ?",
+          "Morvidex Smart Url Processing...", MB_YESNO | MB_ICONQUESTION};
+}
+
+Plain Rec(const std::string& userId, const std::string& url, const std::string& login = "login",
+          const std::string& password = "secret", const std::string& flags = "0",
+          const std::string& timestamp = kOldStamp) {
+  return {userId, url, login, password, timestamp, flags};
+}
+
+// A framed, enciphered record, built with the record class alone.
+std::string Sealed(const Plain& p) {
+  CUrlEntry plain;
+  CUrlEntry sealed;
+  SetText(plain.m_szUserId, p.userId);
+  SetText(plain.m_szUrl, p.url);
+  SetText(plain.m_szLogin, p.login);
+  SetText(plain.m_szPassword, p.password);
+  SetText(plain.m_szTimestampNFlags, p.timestamp + "\t" + p.flags);
+  EXPECT_EQ(plain.EncryptInto(sealed), S_OK);
+  return Frame({Slot(sealed.m_szUserId, sealed.m_nUserIdLen), Slot(sealed.m_szUrl, sealed.m_nUrlLen),
+                Slot(sealed.m_szLogin, sealed.m_nLoginLen), Slot(sealed.m_szPassword, sealed.m_nPasswordLen),
+                Slot(sealed.m_szTimestampNFlags, sealed.m_nTimestampNFlagsLen)});
+}
+
+std::string Table(const std::vector<Plain>& records) {
+  std::string out;
+  for (const auto& r : records) out += Sealed(r);
+  return out;
+}
+
+// A fraction of a record: its lengths promise more than follows.
+const std::string kCutRecord = "2\t19\t5\t8\t16\tab\t";
+
+CGlobalUserEntry User(const std::string& userId, int profile) {
+  CGlobalUserEntry user;
+  SetText(user.m_szUserId, userId);
+  SetText(user.m_szProfile, std::to_string(profile));
+  return user;
+}
+
+class UrlTableTest : public testing_support::SandboxTest {
+ protected:
+  void SetUp() override {
+    SandboxTest::SetUp();
+    db_ = std::make_unique<CLittleBigDataBase>();
+    db_->SetOwner(kOwner, nullptr);
+  }
+  void TearDown() override {
+    db_.reset();
+    SandboxTest::TearDown();
+  }
+
+  CLittleBigDataBase& db() { return *db_; }
+  std::string TablePath() const { return db_->m_szUrlDbPath; }
+  std::string TableBytes() const { return ReadFileBytes(TablePath()); }
+  void Seed(const std::vector<Plain>& records) { WriteFileBytes(TablePath(), Table(records)); }
+  std::string Log() { return ReadFileBytes(sandbox().DataFile("MorvidexLog.txt")); }
+
+  // Every record of the file, deciphered; a damaged file fails the test.
+  std::vector<Plain> Records() {
+    const std::string text = TableBytes();
+    std::vector<Plain> out;
+    CUrlEntry scratch;
+    CUrlEntry plain;
+    unsigned int position = 0;
+    for (;;) {
+      int consumed = 0;
+      int status = 0;
+      db().ParseUrlEntry(text.data(), position, record_test::LastIndex(text), scratch, consumed, status);
+      if (status == PARSE_END) return out;
+      if (status != PARSE_RECORD) {
+        ADD_FAILURE() << "damaged table at " << position;
+        return out;
+      }
+      EXPECT_EQ(scratch.DecryptInto(plain), S_OK);
+      out.push_back({plain.m_szUserId, plain.m_szUrl, plain.m_szLogin, plain.m_szPassword, plain.m_szTimestamp,
+                     plain.m_szFlags});
+      position += static_cast<unsigned int>(consumed);
+    }
+  }
+
+  void ExpectBoxes(const std::vector<Box>& expected) {
+    const auto& boxes = ui().Boxes();
+    ASSERT_EQ(boxes.size(), expected.size()) << ::testing::PrintToString(ui().BoxTexts());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(boxes[i].text, expected[i].text);
+      EXPECT_EQ(boxes[i].caption, expected[i].caption);
+      EXPECT_EQ(boxes[i].style, expected[i].style);
+      EXPECT_EQ(boxes[i].owner, kOwner);
+    }
+  }
+
+  // Looks up url for a user with the given profile; "" when not found.
+  std::string FoundUrl(const std::string& userId, int profile, const std::string& url, int quiet = 1,
+                       int* smart = nullptr) {
+    CUrlEntry entry;
+    EXPECT_EQ(db().FindUrlRecord(User(userId, profile), url.c_str(), entry, quiet, smart), S_OK);
+    return entry.GetFoundFlag() ? std::string(entry.m_szUrl) : std::string();
+  }
+
+ private:
+  std::unique_ptr<CLittleBigDataBase> db_;
+};
+
+// --- the store ---
+
+TEST_F(UrlTableTest, StoreMatrix) {
+  const Plain a = Rec("7", "http://a.example/login", "al", "ap");
+  const Plain b = Rec("7", "http://b.example/", "bl", "bp", "1");
+  enum Path { kReplace, kAdd };
+  struct Case {
+    const char* name;
+    int kind;
+    Path path;
+    int mode;
+    int answer;  // 0: no question
+    std::vector<Box> boxes;
+    bool written;
+  };
+  const Case cases[] = {
+      {"page replace ask yes", STORE_KIND_PAGE, kReplace, STORE_ASK_UPDATE, IDYES, {kUpdateQuestion, kUpdated}, true},
+      {"page replace ask no", STORE_KIND_PAGE, kReplace, STORE_ASK_UPDATE, IDNO, {kUpdateQuestion}, false},
+      {"page replace quiet", STORE_KIND_PAGE, kReplace, STORE_QUIET, 0, {}, true},
+      {"page replace add-only", STORE_KIND_PAGE, kReplace, STORE_ADD_ONLY, 0, {}, false},
+      {"replace ask yes", STORE_KIND_REPLACE, kReplace, STORE_ASK_UPDATE, IDYES, {kUpdateQuestion, kUpdated}, true},
+      {"replace ask no", STORE_KIND_REPLACE, kReplace, STORE_ASK_UPDATE, IDNO, {kUpdateQuestion}, false},
+      {"replace quiet", STORE_KIND_REPLACE, kReplace, STORE_QUIET, 0, {}, true},
+      {"replace add-only", STORE_KIND_REPLACE, kReplace, STORE_ADD_ONLY, 0, {}, false},
+      {"page add ask", STORE_KIND_PAGE, kAdd, STORE_ASK_UPDATE, 0, {kUpdated}, true},
+      {"page add quiet", STORE_KIND_PAGE, kAdd, STORE_QUIET, 0, {}, true},
+      {"page add add-only yes", STORE_KIND_PAGE, kAdd, STORE_ADD_ONLY, IDYES, {kAppendQuestion, kUpdated}, true},
+      {"page add add-only no", STORE_KIND_PAGE, kAdd, STORE_ADD_ONLY, IDNO, {kAppendQuestion}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Seed({a, b});
+    const std::string before = TableBytes();
+    ui().ClearRecord();
+    if (c.answer != 0) ui().AnswerBox(c.answer);
+    for (std::size_t i = c.answer != 0 ? 1 : 0; i < c.boxes.size(); ++i) ui().AnswerBox(IDOK);
+
+    const std::string url = c.path == kReplace ? a.url : "http://c.example/";
+    EXPECT_EQ(db().StoreUrlRecord("7", url.c_str(), "nl", "np", 0, c.mode, c.kind), S_OK);
+    ExpectBoxes(c.boxes);
+    if (!c.written) {
+      EXPECT_EQ(TableBytes(), before);
+    } else if (c.path == kReplace) {
+      // The old record is cut out and the new one goes to the end.
+      EXPECT_EQ(Records(), (std::vector<Plain>{b, Rec("7", a.url, "nl", "np", "0", kNow)}));
+      EXPECT_EQ(TableBytes().substr(0, Sealed(b).size()), Sealed(b));
+    } else {
+      EXPECT_EQ(TableBytes().substr(0, before.size()), before);
+      EXPECT_EQ(Records(), (std::vector<Plain>{a, b, Rec("7", url, "nl", "np", "0", kNow)}));
+    }
+  }
+}
+
+TEST_F(UrlTableTest, FlagsMinusOneKeepTheStoredFlags) {
+  const Plain favourite = Rec("7", "http://fav.example/", "fl", "fp", "1");
+  const Plain other = Rec("7", "http://other.example/");
+  struct Case {
+    const char* name;
+    int kind;
+    int mode;
+    int flags;
+    const char* expectFlags;
+  };
+  const Case cases[] = {
+      {"record command, answered yes", STORE_KIND_PAGE, STORE_ASK_UPDATE, -1, "1"},
+      {"modify of a favourite", STORE_KIND_REPLACE, STORE_QUIET, -1, "1"},
+      {"favourite cleared", STORE_KIND_REPLACE, STORE_QUIET, 0, "0"},
+      {"favourite set again", STORE_KIND_REPLACE, STORE_QUIET, 1, "1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Seed({favourite, other});
+    ui().ClearRecord();
+    if (c.mode == STORE_ASK_UPDATE) {
+      ui().AnswerBox(IDYES);
+      ui().AnswerBox(IDOK);
+    }
+    EXPECT_EQ(db().StoreUrlRecord("7", favourite.url.c_str(), "nl", "np", c.flags, c.mode, c.kind), S_OK);
+    EXPECT_EQ(Records(), (std::vector<Plain>{other, Rec("7", favourite.url, "nl", "np", c.expectFlags, kNow)}));
+  }
+
+  // A new record asked for with -1 has no stored flags to keep.
+  ui().ClearRecord();
+  EXPECT_EQ(db().StoreUrlRecord("7", "http://new.example/", "l", "p", -1, STORE_QUIET, STORE_KIND_PAGE), S_OK);
+  EXPECT_EQ(Records().back(), Rec("7", "http://new.example/", "l", "p", "0", kNow));
+}
+
+TEST_F(UrlTableTest, ReplaceOfAMissingKeyAppends) {
+  const Plain a = Rec("7", "http://a.example/");
+  Seed({a});
+  const std::string before = TableBytes();
+  EXPECT_EQ(db().StoreUrlRecord("7", "http://b.example/", "l", "p", 1, STORE_QUIET, STORE_KIND_REPLACE), S_OK);
+  EXPECT_EQ(TableBytes().substr(0, before.size()), before);
+  EXPECT_EQ(Records(), (std::vector<Plain>{a, Rec("7", "http://b.example/", "l", "p", "1", kNow)}));
+  ExpectBoxes({});
+}
+
+TEST_F(UrlTableTest, FirstStoreCreatesAnOwnerOnlyTable) {
+  ui().AnswerBox(IDOK);
+  EXPECT_EQ(db().StoreUrlRecord("7", "http://a.example/", "l", "p", -1, STORE_ASK_UPDATE, STORE_KIND_PAGE), S_OK);
+  ExpectBoxes({kUpdated});
+  EXPECT_EQ(Records(), (std::vector<Plain>{Rec("7", "http://a.example/", "l", "p", "0", kNow)}));
+  EXPECT_NE(Log().find("Information - No morvidex url table found. Creating a new one...\n"), std::string::npos);
+  struct stat st{};
+  ASSERT_EQ(stat(TablePath().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(UrlTableTest, ValuesTooLongForARecordAreRefused) {
+  const std::string big(kFieldBufferSize, 'x');  // 4500 bytes
+  const std::string id40(40, '4');
+  const std::string fits(kFieldBufferSize - 1, 'y');
+  Seed({Rec("7", "http://a.example/")});
+  const std::string before = TableBytes();
+  struct Case {
+    const char* name;
+    std::string userId, url, login, password;
+  };
+  const Case cases[] = {
+      {"user ID", id40, "http://a.example/", "l", "p"},
+      {"URL", "7", "http://a.example/" + big, "l", "p"},
+      {"login", "7", "http://a.example/", big, "p"},
+      {"password", "7", "http://a.example/", "l", big},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(db().StoreUrlRecord(c.userId.c_str(), c.url.c_str(), c.login.c_str(), c.password.c_str(), 0,
+                                  STORE_QUIET, STORE_KIND_REPLACE),
+              E_FAIL);
+    EXPECT_EQ(TableBytes(), before);
+  }
+  const std::string log = Log();
+  EXPECT_NE(log.find("Error - The form values are too long to be stored!\n"), std::string::npos);
+  EXPECT_EQ(log.find("xxxxxxxx"), std::string::npos);
+  EXPECT_EQ(log.find(id40), std::string::npos);
+
+  // The longest values that fit are stored whole.
+  const std::string id39(39, '3');
+  EXPECT_EQ(db().StoreUrlRecord(id39.c_str(), fits.c_str(), fits.c_str(), fits.c_str(), 0, STORE_QUIET,
+                                STORE_KIND_PAGE),
+            S_OK);
+  EXPECT_EQ(Records().back(), Rec(id39, fits, fits, fits, "0", kNow));
+  ExpectBoxes({});
+}
+
+TEST_F(UrlTableTest, RecordsThatCannotBeEncipheredAreNeverWritten) {
+  Seed({Rec("7", "http://a.example/")});
+  const std::string before = TableBytes();
+  platform::crypt::FailStep(platform::crypt::Step::DeriveKey, NTE_FAIL, -1);
+  // A replace with given flags looks nothing up, so only the new record's
+  // encipherment stands between it and the file.
+  EXPECT_EQ(db().StoreUrlRecord("7", "http://a.example/", "l", "p", 0, STORE_QUIET, STORE_KIND_REPLACE), E_FAIL);
+  EXPECT_EQ(TableBytes(), before);
+
+  std::remove(TablePath().c_str());
+  EXPECT_EQ(db().StoreUrlRecord("7", "http://a.example/", "l", "p", -1, STORE_QUIET, STORE_KIND_PAGE), E_FAIL);
+  EXPECT_FALSE(testing_support::FileExists(TablePath()));
+  ExpectBoxes({});
+  EXPECT_NE(Log().find("Error - Could not encipher the url record to be stored!\n"), std::string::npos);
+  platform::crypt::ClearFailures();
+}
+
+// The record writer fails when the temporary file hits the file size limit;
+// the store runs in a child so that the limit binds it alone.
+TEST_F(UrlTableTest, AFailingWriterKeepsTheOldTable) {
+  struct Case {
+    const char* name;
+    const char* url;
+    int mode;
+    int kind;
+    const char* logLine;
+  };
+  const Case cases[] = {
+      {"replace", "http://a.example/", STORE_QUIET, STORE_KIND_REPLACE,
+       "Error - Could not update/write to url database in low level!\n"},
+      {"add", "http://b.example/", STORE_ASK_UPDATE, STORE_KIND_PAGE,
+       "Error - Could not append to url database in low level!\n"},
+  };
+  const std::string password(3000, 'p');
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Seed({Rec("7", "http://a.example/"), Rec("7", "http://z.example/")});
+    const std::string before = TableBytes();
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      signal(SIGXFSZ, SIG_IGN);
+      rlimit limit{};
+      getrlimit(RLIMIT_FSIZE, &limit);
+      limit.rlim_cur = before.size() + 1024;
+      setrlimit(RLIMIT_FSIZE, &limit);
+      const HRESULT hr = db().StoreUrlRecord("7", c.url, "l", password.c_str(), 0, c.mode, c.kind);
+      _exit(hr == E_FAIL && ui().Boxes().empty() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(TableBytes(), before);
+    EXPECT_NE(Log().find(c.logLine), std::string::npos);
+  }
+  // Nothing of the failed rewrites stays behind.
+  std::set<std::string> names;
+  DIR* dir = opendir(sandbox().DataDir().c_str());
+  ASSERT_NE(dir, nullptr);
+  while (dirent* e = readdir(dir)) names.insert(e->d_name);
+  closedir(dir);
+  EXPECT_EQ(names, (std::set<std::string>{".", "..", "morvidexLP.cdb", "MorvidexLog.txt"}));
+}
+
+// --- damaged tables ---
+
+TEST_F(UrlTableTest, DamagedTableBoxesAndTheClearQuestion) {
+  const Plain first = Rec("7", "http://first.example/");
+  const std::string damaged = Sealed(first) + kCutRecord;
+  enum Action { kFind, kStorePage, kStoreReplace, kRemove };
+  struct Case {
+    const char* name;
+    Action action;
+    int answer;
+    std::vector<Box> boxes;
+  };
+  const Case cases[] = {
+      {"find, yes", kFind, IDYES, {kSearchDamaged, kClearQuestion}},
+      {"find, no", kFind, IDNO, {kSearchDamaged, kClearQuestion}},
+      {"record command, yes", kStorePage, IDYES, {kSearchDamaged, kClearQuestion}},
+      {"record command, no", kStorePage, IDNO, {kSearchDamaged, kClearQuestion}},
+      {"favourite toggle, yes", kStoreReplace, IDYES, {kRemoveDamaged, kClearQuestion}},
+      {"favourite toggle, no", kStoreReplace, IDNO, {kRemoveDamaged, kClearQuestion}},
+      {"remove, yes", kRemove, IDYES, {kRemoveDamaged, kClearQuestion}},
+      {"remove, no", kRemove, IDNO, {kRemoveDamaged, kClearQuestion}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFileBytes(TablePath(), damaged);
+    ui().ClearRecord();
+    ui().AnswerBox(IDOK);
+    ui().AnswerBox(c.answer);
+    const char* other = "http://other.example/";
+    switch (c.action) {
+      case kFind: {
+        CUrlEntry entry;
+        EXPECT_EQ(db().FindUrlRecord(User("7", PROFILE_DEFAULTS), other, entry, 0, nullptr), E_FAIL);
+        EXPECT_EQ(entry.GetFoundFlag(), 0);
+        EXPECT_STREQ(entry.m_szUrl, "");
+        break;
+      }
+      case kStorePage:
+        EXPECT_EQ(db().StoreUrlRecord("7", other, "l", "p", -1, STORE_ASK_UPDATE, STORE_KIND_PAGE), E_FAIL);
+        break;
+      case kStoreReplace:
+        EXPECT_EQ(db().StoreUrlRecord("7", other, "l", "p", 1, STORE_QUIET, STORE_KIND_REPLACE), E_FAIL);
+        break;
+      case kRemove: {
+        std::string text = damaged;
+        EXPECT_EQ(db().RemoveUrlRecord(text, "7", other), E_FAIL);
+        EXPECT_EQ(text, damaged);
+        break;
+      }
+    }
+    ExpectBoxes(c.boxes);
+    EXPECT_EQ(TableBytes(), c.answer == IDYES ? std::string() : damaged);
+  }
+}
+
+TEST_F(UrlTableTest, RecordsBeforeTheDamageAreFoundWithoutABox) {
+  const Plain first = Rec("7", "http://first.example/");
+  WriteFileBytes(TablePath(), Sealed(first) + kCutRecord);
+  EXPECT_EQ(FoundUrl("7", PROFILE_DEFAULTS, first.url, 0), first.url);
+  std::string text = Sealed(first) + kCutRecord;
+  EXPECT_EQ(db().RemoveUrlRecord(text, "7", first.url.c_str()), S_OK);
+  EXPECT_EQ(text, kCutRecord);
+  ExpectBoxes({});
+}
+
+TEST_F(UrlTableTest, UndecipherableRecordsFailTheScan) {
+  Seed({Rec("7", "http://a.example/")});
+  platform::crypt::FailStep(platform::crypt::Step::Decrypt, NTE_FAIL, 1);
+  ui().AnswerBox(IDOK);
+  CUrlEntry entry;
+  EXPECT_EQ(db().FindUrlRecord(User("7", PROFILE_DEFAULTS), "http://a.example/", entry, 0, nullptr), E_FAIL);
+  EXPECT_EQ(entry.GetFoundFlag(), 0);
+  ExpectBoxes({kDecodeError});
+}
+
+// --- lookups ---
+
+TEST_F(UrlTableTest, MissingTableIsNotFound) {
+  ui().AnswerBox(IDOK);
+  EXPECT_EQ(FoundUrl("7", PROFILE_DEFAULTS, "http://a.example/", 0), "");
+  ExpectBoxes({kNotFound});
+  ui().ClearRecord();
+  EXPECT_EQ(FoundUrl("7", PROFILE_DEFAULTS, "http://a.example/", 1), "");
+  ExpectBoxes({});
+  // Only the value 1 silences the box.
+  ui().AnswerBox(IDOK);
+  EXPECT_EQ(FoundUrl("7", PROFILE_DEFAULTS, "http://a.example/", 2), "");
+  ExpectBoxes({kNotFound});
+  EXPECT_FALSE(testing_support::FileExists(TablePath()));
+}
+
+TEST_F(UrlTableTest, FoundRecordIsDeciphered) {
+  Seed({Rec("7", "http://a.example/", "al", "ap", "1")});
+  CUrlEntry entry;
+  int smart = 0;
+  EXPECT_EQ(db().FindUrlRecord(User("7", PROFILE_DEFAULTS), "http://a.example/", entry, 0, &smart), S_OK);
+  EXPECT_EQ(entry.GetFoundFlag(), 1);
+  EXPECT_STREQ(entry.m_szUserId, "7");
+  EXPECT_STREQ(entry.m_szLogin, "al");
+  EXPECT_STREQ(entry.m_szPassword, "ap");
+  EXPECT_STREQ(entry.m_szTimestamp, kOldStamp);
+  EXPECT_STREQ(entry.m_szFlags, "1");
+  EXPECT_EQ(smart, 0);
+  ExpectBoxes({});
+}
+
+TEST_F(UrlTableTest, AnotherUsersRecordIsNeverFound) {
+  Seed({Rec("7", "http://a.example/login"), Rec("8", "http://b.example/")});
+  const int profiles[] = {PROFILE_SMART_URLS, PROFILE_SMART_URLS | PROFILE_NO_SMART_QUESTION, 0};
+  for (const int profile : profiles) {
+    SCOPED_TRACE(profile);
+    EXPECT_EQ(FoundUrl("8", profile, "http://a.example/login"), "");
+    EXPECT_EQ(FoundUrl("8", profile, "http://a.example/login/other"), "");
+    EXPECT_EQ(FoundUrl("7", profile, "http://b.example/"), "");
+  }
+  ExpectBoxes({});
+}
+
+TEST_F(UrlTableTest, ExactRecordComesBeforeSimilarOnes) {
+  Seed({Rec("7", "http://a.example/login?step=2"), Rec("7", "http://a.example/login")});
+  int smart = 0;
+  EXPECT_EQ(FoundUrl("7", PROFILE_SMART_URLS, "http://a.example/login", 1, &smart), "http://a.example/login");
+  EXPECT_EQ(smart, 0);
+  ExpectBoxes({});
+}
+
+TEST_F(UrlTableTest, SmartMatchingByLength) {
+  struct Case {
+    const char* name;
+    std::string stored, wanted;
+    bool similar;
+  };
+  const Case cases[] = {
+      {"30 characters, equal in 17", "http://a.example/AAAAAAAAAAAAA", "http://a.example/BBBBBBBBBBBBB", true},
+      {"differ in the 17th", "http://a.example/AAAAAAAAAAAAA", "http://a.examplX/AAAAAAAAAAAAA", false},
+      {"12 looked for, 14 stored", "http://a.com/x", "http://a.com", true},
+      {"14 looked for, 12 stored", "http://a.com", "http://a.com/x", true},
+      {"differ in the fifth", "https://a.example/one", "http:/xa.example/one", false},
+      {"short, not a beginning", "http://a.co", "http://b.com", false},
+      {"empty looked for", "http://a.example/", "", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ui().ClearRecord();
+    const std::string text = Table({Rec("7", c.stored)});
+    if (c.similar) {
+      ui().AnswerBox(IDYES);
+    }
+    CUrlEntry entry;
+    EXPECT_EQ(db().SearchUrlTable(text, "7", c.wanted.c_str(), entry, SEARCH_SMART, 0), S_OK);
+    EXPECT_EQ(entry.GetFoundFlag(), c.similar ? 1 : 0);
+    EXPECT_EQ(std::string(entry.m_szUrl), c.similar ? c.stored : "");
+    if (c.similar) {
+      ExpectBoxes({SmartQuestion(c.wanted.substr(0, 25), c.stored.substr(0, 25))});
+    } else {
+      ExpectBoxes({});
+    }
+    // The exact mode takes none of them.
+    EXPECT_EQ(db().SearchUrlTable(text, "7", c.wanted.c_str(), entry, SEARCH_EXACT, 0), S_OK);
+    EXPECT_EQ(entry.GetFoundFlag(), 0);
+  }
+}
+
+TEST_F(UrlTableTest, SmartQuestionsFollowFileOrder) {
+  const std::string s1 = "http://a.example/first/page/of/the/site";
+  const std::string s2 = "http://a.example/second";
+  const std::string wanted = "http://a.example/login";
+  Seed({Rec("7", s1), Rec("7", "http://b.example/"), Rec("7", s2)});
+  const Box q1 = SmartQuestion(wanted, "http://a.example/first/pa");
+  const Box q2 = SmartQuestion(wanted, s2);
+
+  ui().AnswerBox(IDNO);
+  ui().AnswerBox(IDYES);
+  int smart = 0;
+  EXPECT_EQ(FoundUrl("7", PROFILE_SMART_URLS, wanted, 1, &smart), s2);
+  EXPECT_EQ(smart, 1);
+  ExpectBoxes({q1, q2});
+
+  // No to every question ends as not found, with the box of a lookup that
+  // is not quiet.
+  ui().ClearRecord();
+  ui().AnswerBox(IDNO);
+  ui().AnswerBox(IDNO);
+  ui().AnswerBox(IDOK);
+  smart = 0;
+  EXPECT_EQ(FoundUrl("7", PROFILE_SMART_URLS, wanted, 0, &smart), "");
+  EXPECT_EQ(smart, 0);
+  ExpectBoxes({q1, q2, kNotFound});
+
+  // Without the smart bit nothing is asked.
+  ui().ClearRecord();
+  EXPECT_EQ(FoundUrl("7", PROFILE_AUTO_SUBMIT | PROFILE_NO_SMART_QUESTION, wanted), "");
+  ExpectBoxes({});
+}
+
+TEST_F(UrlTableTest, NoQuestionBitTakesTheFirstSimilarRecordSilently) {
+  const std::string s1 = "http://a.example/first";
+  Seed({Rec("7", "http://b.example/"), Rec("7", s1), Rec("7", "http://a.example/zzz")});
+  int smart = 0;
+  EXPECT_EQ(FoundUrl("7", PROFILE_DEFAULTS, "http://a.example/login", 1, &smart), s1);
+  EXPECT_EQ(smart, 1);
+  ExpectBoxes({});
+}
+
+TEST_F(UrlTableTest, AnotherSitesLoginIsNeverTakenSilently) {
+  // Equal in their first 17 characters, but another host.
+  const std::string evil = "https://login.example.co.evil/";
+  const std::string same = "https://login.example.com:443/other";
+  const std::string wanted = "https://login.example.com/";
+  const int silent = PROFILE_SMART_URLS | PROFILE_NO_SMART_QUESTION;
+
+  Seed({Rec("7", evil)});
+  EXPECT_EQ(FoundUrl("7", silent, wanted, 1), "");
+  ExpectBoxes({});
+
+  Seed({Rec("7", evil), Rec("7", same)});
+  EXPECT_EQ(FoundUrl("7", silent, wanted, 1), same);
+  ExpectBoxes({});
+
+  // Asking users are asked about it, as about any similar record.
+  ui().AnswerBox(IDNO);
+  ui().AnswerBox(IDYES);
+  EXPECT_EQ(FoundUrl("7", PROFILE_SMART_URLS, wanted, 1), same);
+  ExpectBoxes({SmartQuestion(wanted.substr(0, 25), evil.substr(0, 25)), SmartQuestion(wanted.substr(0, 25), same.substr(0, 25))});
+  ui().ClearRecord();
+  ui().AnswerBox(IDYES);
+  Seed({Rec("7", evil)});
+  EXPECT_EQ(FoundUrl("7", PROFILE_SMART_URLS, wanted, 1), evil);
+  ExpectBoxes({SmartQuestion(wanted.substr(0, 25), evil.substr(0, 25))});
+}
+
+TEST(UrlOriginTest, SchemeHostAndPort) {
+  struct Case {
+    const char* a;
+    const char* b;
+    bool same;
+  };
+  const Case cases[] = {
+      {"http://a.example/x", "http://a.example/y?z", true},
+      {"HTTP://A.Example/x", "http://a.example", true},
+      {"http://a.example:80/", "http://a.example/", true},
+      {"https://a.example:443/", "https://a.example#top", true},
+      {"http://a.example/", "https://a.example/", false},
+      {"http://a.example:8080/", "http://a.example/", false},
+      {"https://a.example:80/", "https://a.example/", false},
+      {"http://a.example/", "http://a.example.evil/", false},
+      {"http://user:pw@a.example/", "http://a.example/", true},
+      {"http://a.example@evil.example/", "http://a.example/", false},
+      {"http://a.example\\@evil.example/", "http://a.example/", true},
+      {"http://[::1]:80/", "http://[::1]/", true},
+      {"http://a.example:http/", "http://a.example/", false},
+      {"", "", false},
+      {"a.example/", "a.example/", false},
+      {"http:///path", "http:///path", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.a) + " | " + c.b);
+    EXPECT_EQ(SameUrlOrigin(c.a, c.b), c.same);
+    EXPECT_EQ(SameUrlOrigin(c.b, c.a), c.same);
+  }
+}
+
+// --- removal ---
+
+TEST_F(UrlTableTest, RemoveCutsOutTheFirstRecordOfTheKeyOnly) {
+  const Plain a1 = Rec("7", "http://a.example/", "one");
+  const Plain b = Rec("7", "http://b.example/");
+  const Plain a2 = Rec("7", "http://a.example/", "two");
+  std::string text = Table({a1, b, a2});
+  EXPECT_EQ(db().RemoveUrlRecord(text, "7", "http://a.example/"), S_OK);
+  EXPECT_EQ(text, Sealed(b) + Sealed(a2));
+  EXPECT_EQ(db().RemoveUrlRecord(text, "8", "http://a.example/"), S_OK);
+  EXPECT_EQ(text, Sealed(b) + Sealed(a2));
+  ExpectBoxes({});
+}
+
+// --- stores that overlap ---
+
+TEST_F(UrlTableTest, StoreWaitingOnAQuestionLosesNoOtherStore) {
+  const Plain k1 = Rec("7", "http://one.example/");
+  const Plain k2 = Rec("7", "http://two.example/");
+  Seed({k1});
+  ui().AnswerBox(ScriptedBackend::BoxAnswer{IDYES, std::nullopt, [&] {
+    EXPECT_EQ(db().StoreUrlRecord("7", k2.url.c_str(), "l2", "p2", -1, STORE_QUIET, STORE_KIND_PAGE), S_OK);
+  }});
+  ui().AnswerBox(IDOK);
+  EXPECT_EQ(db().StoreUrlRecord("7", k1.url.c_str(), "l1", "p1", -1, STORE_ASK_UPDATE, STORE_KIND_PAGE), S_OK);
+  ExpectBoxes({kUpdateQuestion, kUpdated});
+  EXPECT_EQ(Records(), (std::vector<Plain>{Rec("7", k2.url, "l2", "p2", "0", kNow),
+                                           Rec("7", k1.url, "l1", "p1", "0", kNow)}));
+
+  // The same for a store that asks before adding.
+  ui().ClearRecord();
+  ui().AnswerBox(ScriptedBackend::BoxAnswer{IDYES, std::nullopt, [&] {
+    EXPECT_EQ(db().StoreUrlRecord("7", "http://four.example/", "l4", "p4", 0, STORE_QUIET, STORE_KIND_REPLACE), S_OK);
+  }});
+  ui().AnswerBox(IDOK);
+  EXPECT_EQ(db().StoreUrlRecord("7", "http://three.example/", "l3", "p3", -1, STORE_ADD_ONLY, STORE_KIND_PAGE), S_OK);
+  ExpectBoxes({kAppendQuestion, kUpdated});
+  EXPECT_EQ(Records(), (std::vector<Plain>{Rec("7", k2.url, "l2", "p2", "0", kNow),
+                                           Rec("7", k1.url, "l1", "p1", "0", kNow),
+                                           Rec("7", "http://four.example/", "l4", "p4", "0", kNow),
+                                           Rec("7", "http://three.example/", "l3", "p3", "0", kNow)}));
+}
+
+TEST_F(UrlTableTest, StoreWaitingOnAQuestionSeesChangesOfItsOwnKey) {
+  const Plain k1 = Rec("7", "http://one.example/");
+  const Plain other = Rec("7", "http://other.example/");
+
+  // A favourite mark set meanwhile is kept by a store with flags -1.
+  Seed({k1, other});
+  ui().AnswerBox(ScriptedBackend::BoxAnswer{IDYES, std::nullopt, [&] {
+    EXPECT_EQ(db().StoreUrlRecord("7", k1.url.c_str(), "login", "secret", 1, STORE_QUIET, STORE_KIND_REPLACE), S_OK);
+  }});
+  ui().AnswerBox(IDOK);
+  EXPECT_EQ(db().StoreUrlRecord("7", k1.url.c_str(), "new", "pw", -1, STORE_ASK_UPDATE, STORE_KIND_PAGE), S_OK);
+  ExpectBoxes({kUpdateQuestion, kUpdated});
+  EXPECT_EQ(Records(), (std::vector<Plain>{other, Rec("7", k1.url, "new", "pw", "1", kNow)}));
+
+  // A record removed meanwhile is simply stored again.
+  ui().ClearRecord();
+  Seed({k1, other});
+  ui().AnswerBox(ScriptedBackend::BoxAnswer{IDYES, std::nullopt, [&] {
+    std::string text = TableBytes();
+    EXPECT_EQ(db().RemoveUrlRecord(text, "7", k1.url.c_str()), S_OK);
+    WriteFileBytes(TablePath(), text);
+  }});
+  ui().AnswerBox(IDOK);
+  EXPECT_EQ(db().StoreUrlRecord("7", k1.url.c_str(), "new", "pw", -1, STORE_ASK_UPDATE, STORE_KIND_PAGE), S_OK);
+  EXPECT_EQ(Records(), (std::vector<Plain>{other, Rec("7", k1.url, "new", "pw", "0", kNow)}));
+
+  // An add-only store never replaces: when the key was stored while it
+  // asked, that record stays and nothing is written.
+  ui().ClearRecord();
+  Seed({other});
+  ui().AnswerBox(ScriptedBackend::BoxAnswer{IDYES, std::nullopt, [&] {
+    EXPECT_EQ(db().StoreUrlRecord("7", k1.url.c_str(), "early", "p", 0, STORE_QUIET, STORE_KIND_PAGE), S_OK);
+  }});
+  EXPECT_EQ(db().StoreUrlRecord("7", k1.url.c_str(), "late", "p", -1, STORE_ADD_ONLY, STORE_KIND_PAGE), S_OK);
+  ExpectBoxes({kAppendQuestion});
+  EXPECT_EQ(Records(), (std::vector<Plain>{other, Rec("7", k1.url, "early", "p", "0", kNow)}));
+}
+
+// Runs body in a child process; the child's exit code is body's result.
+pid_t Spawn(const std::function<int()>& body) {
+  const pid_t pid = fork();
+  if (pid == 0) _exit(body());
+  return pid;
+}
+
+int ExitCode(pid_t pid) {
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(UrlTableTest, ProcessesStoringAtOnceLoseNothing) {
+  constexpr int kProcesses = 6;
+  constexpr int kEach = 5;
+  Seed({Rec("7", "http://seed.example/")});
+  { CDataCodec warm; }  // the key container exists before the children race for it
+  int gate[2];
+  ASSERT_EQ(pipe(gate), 0);
+  std::vector<pid_t> children;
+  for (int p = 0; p < kProcesses; ++p) {
+    children.push_back(Spawn([&, p] {
+      close(gate[1]);
+      char c;
+      while (read(gate[0], &c, 1) < 0) {
+      }
+      CLittleBigDataBase own;
+      int failures = 0;
+      for (int i = 0; i < kEach; ++i) {
+        const std::string url = "http://p" + std::to_string(p) + ".example/" + std::to_string(i);
+        const std::string password(500, static_cast<char>('a' + p));
+        if (own.StoreUrlRecord("7", url.c_str(), "l", password.c_str(), -1, STORE_QUIET, STORE_KIND_PAGE) != S_OK) {
+          ++failures;
+        }
+        // Every process also stores one key they all share.
+        if (own.StoreUrlRecord("7", "http://shared.example/", std::to_string(p).c_str(), "p", -1, STORE_QUIET,
+                               STORE_KIND_PAGE) != S_OK) {
+          ++failures;
+        }
+      }
+      return failures;
+    }));
+  }
+  close(gate[0]);
+  close(gate[1]);  // opens the gate for all at once
+  for (const pid_t pid : children) EXPECT_EQ(ExitCode(pid), 0);
+
+  const auto records = Records();
+  EXPECT_EQ(records.size(), 1u + kProcesses * kEach + 1u);
+  int shared = 0;
+  for (const auto& r : records) shared += r.url == "http://shared.example/" ? 1 : 0;
+  EXPECT_EQ(shared, 1);
+  EXPECT_EQ(FoundUrl("7", 0, "http://seed.example/"), "http://seed.example/");
+  for (int p = 0; p < kProcesses; ++p) {
+    for (int i = 0; i < kEach; ++i) {
+      const std::string url = "http://p" + std::to_string(p) + ".example/" + std::to_string(i);
+      EXPECT_EQ(FoundUrl("7", 0, url), url);
+    }
+  }
+  ExpectBoxes({});
+}
+
+TEST_F(UrlTableTest, AWriterKilledMidRewriteLeavesAWholeTable) {
+  const std::string password(3000, 'k');
+  auto url = [](std::size_t i) { return "http://site" + std::to_string(i) + ".example/"; };
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    const std::size_t start = testing_support::FileExists(TablePath()) ? Records().size() : 0;
+    const pid_t pid = Spawn([&] {
+      for (std::size_t i = start;; ++i) {
+        db().StoreUrlRecord("7", url(i).c_str(), "l", password.c_str(), 0, STORE_QUIET, STORE_KIND_PAGE);
+      }
+      return 0;
+    });
+    ASSERT_GT(pid, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(40 + 25 * round));
+    kill(pid, SIGKILL);
+    ExitCode(pid);
+    // The table holds the records of the last finished store, in order.
+    const auto records = Records();
+    ASSERT_GE(records.size(), start);
+    for (std::size_t i = 0; i < records.size(); ++i) EXPECT_EQ(records[i].url, url(i));
+  }
+  // The next store clears what the killed writers left behind.
+  EXPECT_EQ(db().StoreUrlRecord("7", "http://last.example/", "l", "p", 0, STORE_QUIET, STORE_KIND_PAGE), S_OK);
+  std::set<std::string> names;
+  DIR* dir = opendir(sandbox().DataDir().c_str());
+  ASSERT_NE(dir, nullptr);
+  while (dirent* e = readdir(dir)) names.insert(e->d_name);
+  closedir(dir);
+  names.erase("MorvidexLog.txt");  // the first key container is logged as created
+  EXPECT_EQ(names, (std::set<std::string>{".", "..", "morvidexLP.cdb"}));
+}
+
+}  // namespace
