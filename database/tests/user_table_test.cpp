@@ -17,7 +17,7 @@
 #include "database/data_codec.h"
 #include "database/global_user_entry.h"
 #include "database/littlebigdatabase.h"
-#include "database/tests/record_test_util.h"
+#include "database/tests/user_test_util.h"
 #include "database/user_ids.h"
 #include "platform/crypt/wincrypt.h"
 #include "platform/ui/messagebox.h"
@@ -25,10 +25,9 @@
 
 namespace {
 
+using namespace user_test;
 using testing_support::ReadFileBytes;
 using testing_support::WriteFileBytes;
-
-HWND const kOwner = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(0x5150));
 
 constexpr char kUserSearchDamaged[] =
     "Error while Morvidex was searching its user database...Database may belong to an older Morvidex version or is "
@@ -38,76 +37,6 @@ constexpr char kRemoveSearchDamaged[] =
     "corrupt!";
 constexpr char kClearQuestion[] = "Would you like to clear the Morvidex Users Database and start over ?";
 constexpr char kLowLevelLog[] = "Error - Could not update user profile to global database using low level!\n";
-constexpr char kStamp[] = "09/03/2026  07:05:03 :: ";
-
-struct User {
-  std::string id, login, password, status, profile, timestamp;
-  bool operator==(const User&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const User& u) {
-  return os << "{" << u.id << ", " << u.login << ", " << u.password << ", " << u.status << ", " << u.profile << ", "
-            << u.timestamp << "}";
-}
-
-User NewUser(const std::string& id, const std::string& login, const std::string& password) {
-  return {id, login, password, "OFF", "101", "-1"};
-}
-
-std::string Encipher(CDataCodec& codec, const std::string& text) {
-  std::vector<BYTE> out(text.size() + 1);
-  DWORD n = 0;
-  EXPECT_TRUE(codec.Encrypt(text.c_str(), out.data(), &n));
-  return std::string(reinterpret_cast<const char*>(out.data()), n);
-}
-
-std::string Decipher(CDataCodec& codec, const std::string& bytes) {
-  std::vector<char> out(bytes.size() + 1);
-  EXPECT_TRUE(codec.Decrypt(reinterpret_cast<const BYTE*>(bytes.data()), out.data(), static_cast<DWORD>(bytes.size())));
-  return std::string(out.data(), bytes.size());
-}
-
-std::string RecordBytes(CDataCodec& codec, const User& u) {
-  return record_test::Frame({Encipher(codec, u.id), Encipher(codec, u.login), Encipher(codec, u.password),
-                             Encipher(codec, u.status), Encipher(codec, u.profile), Encipher(codec, u.timestamp)});
-}
-
-std::string TableBytes(const std::vector<User>& users) {
-  CDataCodec codec;
-  std::string out;
-  for (const auto& u : users) out += RecordBytes(codec, u);
-  return out;
-}
-
-// Reads a table without the program's parsers.
-std::vector<User> DecodeTable(const std::string& bytes) {
-  CDataCodec codec;
-  std::vector<User> users;
-  std::size_t pos = 0;
-  while (pos < bytes.size()) {
-    std::size_t lengths[6];
-    for (auto& length : lengths) {
-      const std::size_t tab = bytes.find('\t', pos);
-      if (tab == std::string::npos) {
-        ADD_FAILURE() << "cut record at " << pos;
-        return users;
-      }
-      length = std::stoul(bytes.substr(pos, tab - pos));
-      pos = tab + 1;
-    }
-    std::string fields[6];
-    for (int i = 0; i < 6; ++i) {
-      fields[i] = Decipher(codec, bytes.substr(pos, lengths[i]));
-      pos += lengths[i];
-      EXPECT_EQ(bytes[pos], '\t');
-      ++pos;
-    }
-    EXPECT_EQ(bytes[pos], '\n');
-    ++pos;
-    users.push_back({fields[0], fields[1], fields[2], fields[3], fields[4], fields[5]});
-  }
-  return users;
-}
 
 // The random source hands out these draws, then fails the test.
 void ScriptDraws(std::vector<unsigned> draws) {
@@ -123,47 +52,17 @@ void ScriptDraws(std::vector<unsigned> draws) {
   });
 }
 
-class UserTableTest : public testing_support::SandboxTest {
+class UserTableTest : public UserTableFixture {
  protected:
-  void SetUp() override {
-    SandboxTest::SetUp();
-    db_ = std::make_unique<CLittleBigDataBase>();
-    db_->SetOwner(kOwner, &logonFlag_);
-    // The first cipher of an account creates its key container and logs that.
-    { CDataCodec first; }
-    std::filesystem::remove(sandbox().DataFile(kLogFileName));
-  }
   void TearDown() override {
     user_ids::SetRandomSource(nullptr);
-    db_.reset();
-    SandboxTest::TearDown();
-  }
-
-  CLittleBigDataBase& db() { return *db_; }
-  std::string TablePath() { return sandbox().DataFile("morvidexGP.cdb"); }
-  std::string Table() { return ReadFileBytes(TablePath()); }
-  std::vector<User> Users() { return DecodeTable(Table()); }
-  void WriteTable(const std::vector<User>& users) { WriteFileBytes(TablePath(), TableBytes(users)); }
-  std::string LogText() { return ReadFileBytes(sandbox().DataFile(kLogFileName)); }
-
-  void ExpectBox(std::size_t index, const std::string& text, const std::string& caption, UINT style) {
-    ASSERT_LT(index, ui().Boxes().size());
-    const auto& box = ui().Boxes()[index];
-    EXPECT_EQ(box.text, text);
-    EXPECT_EQ(box.caption, caption);
-    EXPECT_EQ(box.style, style);
-    EXPECT_EQ(box.owner, kOwner);
+    UserTableFixture::TearDown();
   }
   void ExpectDamageBoxes(const std::string& damageText) {
     ASSERT_EQ(ui().Boxes().size(), 2u);
     ExpectBox(0, damageText, "Morvidex Error...", MB_ICONERROR);
     ExpectBox(1, kClearQuestion, "Morvidex Question...", MB_YESNO | MB_ICONQUESTION);
   }
-
-  int logonFlag_ = 7;
-
- private:
-  std::unique_ptr<CLittleBigDataBase> db_;
 };
 
 TEST_F(UserTableTest, WithoutTableLookupsFindNobodyAndTheFirstAddCreatesIt) {
