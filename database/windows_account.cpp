@@ -56,8 +56,10 @@ bool ParseSidText(const char* text, SidText& sid) {
     ++sid.count;
   }
   if (*text != '\0' || sid.count == 0) return false;
-  sid.authority = SID_IDENTIFIER_AUTHORITY{{0, 0, static_cast<BYTE>(authority >> 24), static_cast<BYTE>(authority >> 16),
-                                            static_cast<BYTE>(authority >> 8), static_cast<BYTE>(authority)}};
+  // The authority fills the low four of its six bytes, most significant first.
+  sid.authority = SID_IDENTIFIER_AUTHORITY{{0, 0, static_cast<BYTE>(authority >> 24),
+                                            static_cast<BYTE>(authority >> 16), static_cast<BYTE>(authority >> 8),
+                                            static_cast<BYTE>(authority)}};
   return true;
 }
 
