@@ -373,11 +373,12 @@ TEST_F(RegistryTest, EnumeratingKeysAndValues) {
   EXPECT_EQ(maxValue, 3u);
   EXPECT_EQ(Ticks(ft), Now());
 
-  HKEY users = nullptr;
-  ASSERT_EQ(RegOpenKeyA(HKEY_USERS, nullptr, &users), ERROR_SUCCESS);
+  // A hive with no keys at all enumerates as empty.
+  HKEY classes = nullptr;
+  ASSERT_EQ(RegOpenKeyA(HKEY_CLASSES_ROOT, nullptr, &classes), ERROR_SUCCESS);
   cch = sizeof name;
-  EXPECT_EQ(RegEnumKeyExA(users, 0, name, &cch, nullptr, nullptr, nullptr, nullptr), ERROR_NO_MORE_ITEMS);
-  EXPECT_EQ(RegCloseKey(users), ERROR_SUCCESS);
+  EXPECT_EQ(RegEnumKeyExA(classes, 0, name, &cch, nullptr, nullptr, nullptr, nullptr), ERROR_NO_MORE_ITEMS);
+  EXPECT_EQ(RegCloseKey(classes), ERROR_SUCCESS);
 }
 
 TEST_F(RegistryTest, LastWriteTimeFollowsTheClock) {
