@@ -1,12 +1,35 @@
 #pragma once
 // What a person sees and does goes through one backend: scripted answers in
 // tests, a terminal for people. Each kind of interaction is one operation.
+//
+// Operations:
+// - ShowMessageBox: a message box; returns the id of the button chosen.
+// - RunModalDialog: a modal dialog built from a template has been created,
+//   initialised and shown. The backend lets the person act on it through the
+//   session (clicks, typing, keys, list choices, the close box) and returns
+//   once session.Ended(). It may look at the dialog at any time with
+//   session.Snapshot() and session.Template(). Nested dialogs arrive as
+//   nested calls from inside an action. A backend that cannot go on calls
+//   session.Cancel(). The default cancels at once.
+//
+// Planned, with the same shape (a request describing what is shown, the
+// person's answer as the result):
+// - popup menus: the menu's items (text, ids, enabled/greyed/checked,
+//   submenus) and the owner; returns the chosen command id or 0. The menu
+//   layer sends WM_INITMENUPOPUP to the owner before the backend is asked.
+// - common file dialogs: open/save request (filters, title, default
+//   extension, flags, the path limit); returns the chosen path or a cancel,
+//   or an extended error code.
+// - keyboard: key events are delivered by the host and by tests through
+//   platform/ui/input.h, where the hook chain sits.
 
 #include <string>
 
 #include "platform/base/win_types.h"
 
 namespace platform::ui {
+
+class DialogSession;
 
 struct MessageBoxRequest {
   HWND owner = nullptr;
@@ -20,6 +43,8 @@ class Backend {
   virtual ~Backend() = default;
   // Shows a message box and returns the id of the button chosen.
   virtual int ShowMessageBox(const MessageBoxRequest& box) = 0;
+  // Lets the person work with a modal dialog until it ends.
+  virtual void RunModalDialog(DialogSession& session);
 };
 
 // The backend in use; the terminal backend unless one was set.

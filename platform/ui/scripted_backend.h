@@ -1,16 +1,92 @@
 #pragma once
 // The backend for tests: every interaction is answered from a script that the
 // test wrote beforehand, and everything shown is recorded.
+//
+// Message boxes take the scripted answers in order. A dialog takes the first
+// script given for its template id; the script lists what the person does,
+// one step after the other, and one of the steps ends the dialog:
+//
+//   ui.OnDialog(9).Type(202, "alice").Type(203, "secret").Click(IDOK);
+//   ui.OnDialog(126).Check(237).Select(236, "bob").PressEnter();
+//   ui.OnDialog(108).Run([&](HWND dlg) { /* re-enter the program */ }).Click(IDOK);
+//
+// A dialog nobody scripted, a step that cannot be carried out (no such
+// control, a list without that item), a dialog that ends before its last
+// step or is still open after it: each fails the test with a clear message,
+// and an open dialog is then cancelled. A step on a disabled or hidden
+// control does nothing, as for a person, and is noted in the dialog's record.
 
 #include <deque>
 #include <functional>
+#include <list>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/ui/backend.h"
+#include "platform/ui/dialog_session.h"
+#include "platform/ui/snapshot.h"
 
 namespace platform::ui {
+
+// What the person does in one dialog.
+class DialogScript {
+ public:
+  explicit DialogScript(int templateId) : templateId_(templateId) {}
+  int TemplateId() const { return templateId_; }
+
+  // Typing into an edit: a click into it first unless it has the focus.
+  DialogScript& Type(int controlId, std::string text);
+  DialogScript& Backspace(int controlId, int count = 1);
+  DialogScript& ClearText(int controlId);
+  // Clears an edit and types the text.
+  DialogScript& Replace(int controlId, std::string text);
+  DialogScript& Click(int controlId);
+  // Clicks a check box unless it already is in that state.
+  DialogScript& Check(int controlId, bool checked = true);
+  DialogScript& Uncheck(int controlId) { return Check(controlId, false); }
+  // A click on a list item (alone), or the choice of a combo box item.
+  DialogScript& Select(int controlId, int index);
+  DialogScript& Select(int controlId, std::string text);
+  // A Ctrl+click: adds or removes one item of a multiple-selection list.
+  DialogScript& AddToSelection(int controlId, int index);
+  DialogScript& AddToSelection(int controlId, std::string text);
+  // A Shift+click: selects from the last clicked item to this one.
+  DialogScript& ExtendSelection(int controlId, int index);
+  DialogScript& DoubleClick(int controlId, int index);
+  // Moves the focus as the keyboard does.
+  DialogScript& Focus(int controlId);
+  DialogScript& Tab();
+  DialogScript& ShiftTab();
+  DialogScript& PressEnter();
+  DialogScript& PressEsc();
+  DialogScript& CloseBox();
+  // Runs code while the dialog is open (re-entry, checks on its state).
+  DialogScript& Run(std::function<void(HWND dialog)> action);
+
+ private:
+  friend class ScriptedBackend;
+  struct Step {
+    std::string description;
+    std::function<InputResult(DialogSession&)> act;
+  };
+  DialogScript& Add(std::string description, std::function<InputResult(DialogSession&)> act);
+
+  int templateId_;
+  std::vector<Step> steps_;
+};
+
+// One dialog as it was shown.
+struct DialogRecord {
+  int templateId = 0;
+  std::string caption;
+  DialogSnapshot shown;  // when it appeared
+  DialogSnapshot ended;  // when it ended
+  INT_PTR result = 0;
+  bool scripted = false;
+  // Steps that found their control disabled or hidden.
+  std::vector<std::string> ignored;
+};
 
 class ScriptedBackend : public Backend {
  public:
@@ -29,6 +105,7 @@ class ScriptedBackend : public Backend {
   using FailureHandler = std::function<void(const std::string&)>;
 
   ScriptedBackend();
+  // Reports dialog scripts that were never used.
   ~ScriptedBackend() override;
 
   void SetFailureHandler(FailureHandler handler) { onFailure_ = std::move(handler); }
@@ -37,14 +114,26 @@ class ScriptedBackend : public Backend {
   void AnswerBox(int button, std::string expectText);
   void AnswerBox(BoxAnswer answer);
 
+  // Adds a script for the next dialog of that template id that appears.
+  DialogScript& OnDialog(int templateId);
+
   // Every box shown so far, in order.
   const std::vector<MessageBoxRequest>& Boxes() const { return boxes_; }
   std::vector<std::string> BoxTexts() const;
-  void ClearRecord() { boxes_.clear(); }
+  // Every dialog shown so far, in the order they appeared.
+  const std::vector<DialogRecord>& Dialogs() const { return dialogs_; }
+  // The last dialog of that id, or nullptr.
+  const DialogRecord* LastDialog(int templateId) const;
+  // Boxes and dialogs in the order they appeared: "box: <text>" and
+  // "dialog <id>: <caption>".
+  const std::vector<std::string>& Shown() const { return shown_; }
+  void ClearRecord();
   // Scripted answers not used yet.
   std::size_t PendingBoxAnswers() const { return boxAnswers_.size(); }
+  std::size_t PendingDialogScripts() const { return dialogScripts_.size(); }
 
   int ShowMessageBox(const MessageBoxRequest& box) override;
+  void RunModalDialog(DialogSession& session) override;
 
  protected:
   void Fail(const std::string& message);
@@ -52,6 +141,9 @@ class ScriptedBackend : public Backend {
  private:
   std::deque<BoxAnswer> boxAnswers_;
   std::vector<MessageBoxRequest> boxes_;
+  std::list<DialogScript> dialogScripts_;
+  std::vector<DialogRecord> dialogs_;
+  std::vector<std::string> shown_;
   FailureHandler onFailure_;
 };
 

@@ -1,0 +1,10 @@
+#pragma once
+// The user-interface layer in one include: windows, dialogs, controls,
+// message boxes and keys.
+
+#include "platform/ui/controls.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/dialog_resource.h"
+#include "platform/ui/keys.h"
+#include "platform/ui/messagebox.h"
+#include "platform/ui/window.h"
