@@ -395,7 +395,8 @@ TEST_F(UserTableTest, AFailingWriterKeepsTheOldTableAndFails) {
 }
 
 TEST_F(UserTableTest, ARecordThatCannotBeEncipheredIsNeverWritten) {
-  WriteTable({NewUser("1", "ann", "a")});
+  // Without auto-submit, so that a saved profile 103 would clear the flag.
+  WriteTable({{"1", "ann", "a", "OFF", "100", "-1"}});
   const std::string before = Table();
   platform::crypt::FailStep(platform::crypt::Step::Encrypt, NTE_FAIL, -1);
   int flag = 2;
