@@ -61,6 +61,7 @@ class CSampleDlg : public CDialogImpl<CSampleDlg> {
   }
   LRESULT OnAnyCommand(UINT, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
     log.push_back(CommandName(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam)));
+    if (LOWORD(wParam) == kRemember) rememberAtClick.push_back(IsDlgButtonChecked(kRemember));
     bHandled = FALSE;
     return 0;
   }
@@ -83,6 +84,7 @@ class CSampleDlg : public CDialogImpl<CSampleDlg> {
   std::function<LRESULT(CSampleDlg&)> onInit;
   std::function<void(CSampleDlg&)> onApply;
   std::vector<std::string> log;
+  std::vector<UINT> rememberAtClick;  // the check box's state when it reported a click
   LPARAM initParam = 0;
   int firstTabStopId = 0;
   std::string name;
