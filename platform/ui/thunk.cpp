@@ -10,7 +10,7 @@
 namespace platform::ui {
 namespace {
 
-constexpr int kSlots = 1024;
+constexpr int kSlots = 2048;
 
 struct Slot {
   ProcThunk::Target target = nullptr;

@@ -1061,3 +1061,28 @@ HWND SetFocus(HWND hWnd) {
   SendMessageA(hWnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(previous), 0);
   return previous;
 }
+
+namespace platform::ui {
+
+void DestroyAllWindows() {
+  Manager& m = M();
+  std::vector<HWND> tops;
+  for (auto& [key, w] : m.windows) {
+    if (w->alive && !(w->style & WS_CHILD) && w->handle != m.desktop) tops.push_back(w->handle);
+  }
+  for (HWND h : tops) {
+    if (IsWindow(h)) DestroyWindow(h);
+  }
+  m.active = m.foreground = m.focus = nullptr;
+}
+
+int WindowCount() {
+  Manager& m = M();
+  int n = 0;
+  for (auto& [key, w] : m.windows) {
+    if (w->alive && w->handle != m.desktop) ++n;
+  }
+  return n;
+}
+
+}  // namespace platform::ui

@@ -326,3 +326,11 @@ HWND GetForegroundWindow();
 BOOL SetForegroundWindow(HWND hWnd);
 HWND SetFocus(HWND hWnd);
 HWND GetFocus();
+
+namespace platform::ui {
+// Destroys every window that is left (for the end of a test), so that no
+// active window or focus carries over.
+void DestroyAllWindows();
+// Windows that exist now, the desktop not counted.
+int WindowCount();
+}  // namespace platform::ui

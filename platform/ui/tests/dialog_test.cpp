@@ -118,6 +118,17 @@ TEST_F(DialogTest, AClickMovesTheFocusBeforeTheButtonReports) {
   EXPECT_LT(kill, click);
 }
 
+// Enter in an edit ends the dialog without moving the focus first; the edit
+// hears that it lost the focus while EndDialog runs.
+TEST_F(DialogTest, EnterInAnEditRunsTheCommandBeforeTheEditLosesTheFocus) {
+  ui().OnDialog(kDialog).Type(kName, "ab").PressEnter();
+  CSampleDlg dlg;
+  EXPECT_EQ(dlg.DoModal(), IDOK);
+  const auto& log = dlg.log;
+  ASSERT_LT(IndexOf(log, "101:EN_KILLFOCUS"), log.size());
+  EXPECT_LT(IndexOf(log, "1:BN_CLICKED"), IndexOf(log, "101:EN_KILLFOCUS"));
+}
+
 TEST_F(DialogTest, TabWalksTheTabStopsInTemplateOrderSkippingDisabledOnes) {
   std::vector<int> order;
   auto note = [&](HWND) { order.push_back(FocusId()); };
@@ -208,6 +219,35 @@ TEST_F(DialogTest, EscAndTheCloseBoxCancelOnlyWhereTheDialogOffersIt) {
     EXPECT_EQ(commands, c.commands);
     EXPECT_EQ(result, c.commands.back());
   }
+}
+
+// A dialog class on the hosting base, written as the class wizard writes it.
+class CHostingDlg : public CAxDialogImpl<CHostingDlg> {
+ public:
+  enum { IDD = kCancelOnly };
+  BEGIN_MSG_MAP(CHostingDlg)
+    MESSAGE_HANDLER(WM_INITDIALOG, OnInitDialog)
+    COMMAND_HANDLER(IDCANCEL, BN_CLICKED, OnCancel)
+    CHAIN_MSG_MAP(CAxDialogImpl<CHostingDlg>)
+  END_MSG_MAP()
+  LRESULT OnInitDialog(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
+    CAxDialogImpl<CHostingDlg>::OnInitDialog(uMsg, wParam, lParam, bHandled);
+    bHandled = TRUE;
+    initialised = true;
+    return 1;
+  }
+  LRESULT OnCancel(WORD, WORD wID, HWND, BOOL&) {
+    EndDialog(wID);
+    return 0;
+  }
+  bool initialised = false;
+};
+
+TEST_F(DialogTest, AHostingDialogChainsToItsBase) {
+  ui().OnDialog(kCancelOnly).Run([](HWND) { EXPECT_EQ(GetDlgCtrlID(GetFocus()), kName); }).PressEsc();
+  CHostingDlg dlg;
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  EXPECT_TRUE(dlg.initialised);
 }
 
 TEST_F(DialogTest, ADialogWithoutSystemMenuHasNoCloseBox) {

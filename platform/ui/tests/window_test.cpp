@@ -202,4 +202,61 @@ TEST_F(WindowTest, LibrarySubclassingChainsAndUnchainsInOrder) {
   EXPECT_EQ(platform::ui::ProcThunk::InUse(), 0);
 }
 
+TEST_F(WindowTest, DestroyAllWindowsLeavesNothingBehind) {
+  CNotingWindow window;
+  RECT rect{0, 0, 100, 100};
+  window.Create(nullptr, rect, "left over");
+  CreateWindowExA(0, WC_EDITA, "", WS_CHILD, 0, 0, 10, 10, window, nullptr, nullptr, nullptr);
+  window.ShowWindow(SW_SHOW);
+  platform::ui::DestroyAllWindows();
+  EXPECT_EQ(platform::ui::WindowCount(), 0);
+  EXPECT_EQ(GetActiveWindow(), nullptr);
+  EXPECT_EQ(window.m_hWnd, nullptr);
+}
+
+// A parent that hands notifications back to the child that sent them, as a
+// reflection window does for a toolbar.
+class CReflector : public CWindowImpl<CReflector, CWindow, CWinTraits<WS_POPUP, 0>> {
+ public:
+  DECLARE_WND_CLASS("Reflector")
+  BEGIN_MSG_MAP(CReflector)
+    NOTIFY_HANDLER(5, 111, OnNotify)
+    REFLECT_NOTIFICATIONS()
+  END_MSG_MAP()
+  LRESULT OnNotify(int idCtrl, LPNMHDR, BOOL&) {
+    g_calls.push_back("parent " + std::to_string(idCtrl));
+    return 1;
+  }
+};
+
+class CReflected : public CWindowImpl<CReflected> {
+ public:
+  DECLARE_WND_CLASS("Reflected")
+  BEGIN_MSG_MAP(CReflected)
+    REFLECTED_NOTIFY_CODE_HANDLER(static_cast<UINT>(-710), OnDropDown)
+    DEFAULT_REFLECTION_HANDLER()
+  END_MSG_MAP()
+  LRESULT OnDropDown(int, LPNMHDR header, BOOL&) {
+    g_calls.push_back("child " + std::to_string(header->idFrom));
+    return 7;
+  }
+};
+
+TEST_F(WindowTest, NotificationsReachTheParentsMapOrAreReflectedToTheChild) {
+  CReflector parent;
+  RECT rect{0, 0, 100, 100};
+  parent.Create(nullptr, rect, "parent");
+  CReflected child;
+  RECT cr{0, 0, 50, 20};
+  HWND c = child.Create(parent, cr, "", WS_CHILD | WS_VISIBLE, 0, 5U);
+  NMHDR own{c, 5, 111};
+  NMHDR drop{c, 5, static_cast<UINT>(-710)};
+  NMHDR other{c, 5, 999};
+  EXPECT_EQ(SendMessageA(parent, WM_NOTIFY, 5, reinterpret_cast<LPARAM>(&own)), 1);
+  EXPECT_EQ(SendMessageA(parent, WM_NOTIFY, 5, reinterpret_cast<LPARAM>(&drop)), 7);
+  EXPECT_EQ(SendMessageA(parent, WM_NOTIFY, 5, reinterpret_cast<LPARAM>(&other)), 0);
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"parent 5", "child 5"}));
+  parent.DestroyWindow();
+}
+
 }  // namespace
