@@ -129,7 +129,7 @@ class CWindow {
   HFONT GetFont() const { return reinterpret_cast<HFONT>(SendMessage(WM_GETFONT)); }
 
   // Dialog items.
-  HWND GetDlgItem(int nID) const { return ::GetDlgItem(m_hWnd, nID); }
+  CWindow GetDlgItem(int nID) const { return CWindow(::GetDlgItem(m_hWnd, nID)); }
   int GetDlgCtrlID() const { return ::GetDlgCtrlID(m_hWnd); }
   int SetDlgCtrlID(int nID) { return static_cast<int>(::SetWindowLongPtrA(m_hWnd, GWLP_ID, nID)); }
   BOOL SetDlgItemText(int nID, LPCSTR lpszString) { return ::SetDlgItemTextA(m_hWnd, nID, lpszString); }
@@ -167,17 +167,17 @@ class CWindow {
   void SetRedraw(BOOL bRedraw = TRUE) { SendMessage(WM_SETREDRAW, static_cast<WPARAM>(bRedraw)); }
 
   // Relations.
-  HWND GetParent() const { return ::GetParent(m_hWnd); }
+  CWindow GetParent() const { return CWindow(::GetParent(m_hWnd)); }
   HWND SetParent(HWND hWndNewParent) { return ::SetParent(m_hWnd, hWndNewParent); }
-  HWND GetWindow(UINT nCmd) const { return ::GetWindow(m_hWnd, nCmd); }
-  HWND GetTopLevelParent() const {
+  CWindow GetWindow(UINT nCmd) const { return CWindow(::GetWindow(m_hWnd, nCmd)); }
+  CWindow GetTopLevelParent() const {
     HWND h = m_hWnd;
     while ((::GetWindowLongPtrA(h, GWL_STYLE) & WS_CHILD) && ::GetParent(h) != nullptr) h = ::GetParent(h);
     HWND owner = nullptr;
     while ((owner = ::GetWindow(h, GW_OWNER)) != nullptr) h = owner;
-    return h;
+    return CWindow(h);
   }
-  HWND GetTopLevelWindow() const { return GetTopLevelParent(); }
+  CWindow GetTopLevelWindow() const { return GetTopLevelParent(); }
   BOOL IsChild(HWND hWnd) const { return ::IsChild(m_hWnd, hWnd); }
 
   // Focus and activation.
