@@ -95,7 +95,7 @@ TEST_F(ShellTest, ThePersonsOpenerGetsTheTargetAsItsOneArgument) {
 }
 
 TEST_F(ShellTest, HelpOpensOnlyAnExistingHelpFile) {
-  const std::string help = sandbox().DataFile("Morvidex QV help.chm");
+  const std::string help = sandbox().DataFile("guide.chm");
   testing_support::WriteFileBytes(help, "help");
   EXPECT_NE(HtmlHelpA(nullptr, help.c_str(), HH_DISPLAY_TOPIC, 0), nullptr);
   EXPECT_NE(HtmlHelpA(nullptr, (help + "::/index.htm>main").c_str(), HH_DISPLAY_TOPIC, 0), nullptr);
