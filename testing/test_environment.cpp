@@ -13,6 +13,7 @@
 #include "platform/system/accounts.h"
 #include "platform/system/version.h"
 #include "platform/ui/backend.h"
+#include "platform/ui/window.h"
 
 namespace testing_support {
 namespace {
@@ -48,6 +49,7 @@ Sandbox::Sandbox(bool installKey) : root_(MakeTempRoot()), ui_(std::make_unique<
   platform::system::SetAccountsForTesting(
       {{kTesterUid, "tester", clock_.NowUtcMilliseconds() - 3600 * 1000}});
   platform::system::SetProcessLauncher(&launcher_);
+  platform::ui::SetShellService(&shell_);
   platform::system::SetModuleFileVersion(std::string("1.9.0.0"));
   platform::crypt::ClearFailures();
   platform::crypt::ResetCallCounts();
@@ -56,6 +58,9 @@ Sandbox::Sandbox(bool installKey) : root_(MakeTempRoot()), ui_(std::make_unique<
 
 Sandbox::~Sandbox() {
   EXPECT_EQ(ui_->PendingBoxAnswers(), 0u) << "scripted box answers were not used";
+  // No window, focus or service carries over into the next test.
+  platform::ui::DestroyAllWindows();
+  platform::ui::SetShellService(nullptr);
   platform::ui::SetBackend(nullptr);
   platform::system::SetClock(nullptr);
   platform::system::ResetAccountsForTesting();

@@ -16,6 +16,7 @@
 #include "platform/system/clock.h"
 #include "platform/system/process.h"
 #include "platform/ui/scripted_backend.h"
+#include "platform/ui/shell.h"
 
 namespace testing_support {
 
@@ -38,6 +39,8 @@ class Sandbox {
   platform::ui::ScriptedBackend& ui() { return *ui_; }
   platform::system::FixedClock& clock() { return clock_; }
   platform::system::RecordingProcessLauncher& launcher() { return launcher_; }
+  // Targets opened and help shown.
+  platform::ui::RecordingShellService& shell() { return shell_; }
 
   // Creates HKLM\Software\Solvane\Draventis with DBasePath (the data
   // directory unless given).
@@ -53,6 +56,7 @@ class Sandbox {
   std::unique_ptr<platform::ui::ScriptedBackend> ui_;
   platform::system::FixedClock clock_;
   platform::system::RecordingProcessLauncher launcher_;
+  platform::ui::RecordingShellService shell_;
 };
 
 // A fixture that owns a Sandbox.

@@ -21,6 +21,8 @@ class ShellTest : public testing_support::SandboxTest {
     SandboxTest::SetUp();
     sample::RegisterTemplates();
     unsetenv("HALDOVERINE_OPENER");
+    // The person's shell service, over the sandbox's recording launcher.
+    platform::ui::SetShellService(nullptr);
   }
   void TearDown() override {
     platform::ui::SetShellService(nullptr);
