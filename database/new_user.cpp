@@ -1,0 +1,73 @@
+// New users of the program, created through the new-user dialog.
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "database/global_user_entry.h"
+#include "database/littlebigdatabase.h"
+#include "database/registerglobaliddlg.h"
+#include "database/windows_account.h"
+#include "platform/ui/messagebox.h"
+#include "platform/ui/window.h"
+
+namespace {
+
+constexpr char kSameNameQuestion[] =
+    "Would you like the new user to have the same\nlogin name as the current Windows account (%s)?";
+constexpr std::size_t kQuestionBufferSize = 500;
+constexpr char kLoginTaken[] = "Another user is already registered with the specified login";
+constexpr char kCreated[] = "New User was created successfully !";
+constexpr char kNotCreated[] = "Morvidex was unable to create the specified user!";
+
+}  // namespace
+
+HRESULT CLittleBigDataBase::CreateNewUser(int* noUsersFlag) {
+  auto DasRealLoggedOn = std::make_unique<char[]>(kFieldBufferSize);
+  std::memset(DasRealLoggedOn.get(), 0, kFieldBufferSize);
+  SYSTEMTIME logonTime{};
+  FindLoggedOnWindowsUser(DasRealLoggedOn.get(), logonTime);
+
+  // The scratch record receives the stored ID and password of a login that
+  // is taken; they are of no use here and are cleared again at once.
+  auto GlUserReturnedEntry = std::make_unique<CGlobalUserEntry>();
+  bool ExistsSuchLogin = false;
+
+  bool offer = false;
+  if (DasRealLoggedOn[0] != '\0' && std::strcmp(DasRealLoggedOn.get(), kNobody) != 0) {
+    // A lookup that fails has shown its own boxes; the name counts as free.
+    LookupLogin(DasRealLoggedOn.get(), GlUserReturnedEntry->m_szPassword, GlUserReturnedEntry->m_szUserId,
+                ExistsSuchLogin);
+    GlUserReturnedEntry->Clear();
+    if (!ExistsSuchLogin) {
+      char tmpWarningNow[kQuestionBufferSize];
+      if (std::snprintf(tmpWarningNow, sizeof tmpWarningNow, kSameNameQuestion, DasRealLoggedOn.get()) < 0) {
+        tmpWarningNow[0] = '\0';
+      }
+      offer = MessageBoxA(m_hWndOwner, tmpWarningNow, "Morvidex Question !", MB_YESNO | MB_ICONQUESTION) == IDYES;
+    }
+  }
+
+  for (;;) {
+    GlUserReturnedEntry->Clear();
+    CRegisterGlobalIdDlg dlg;
+    const INT_PTR result =
+        dlg.DoModal(::GetActiveWindow(), offer ? reinterpret_cast<LPARAM>(DasRealLoggedOn.get()) : 0);
+    // A dialog that could not be shown took no login: as good as a cancel.
+    if (result != DIALOG_ACCEPTED) return S_OK;
+
+    ExistsSuchLogin = false;
+    LookupLogin(dlg.m_szLogin, GlUserReturnedEntry->m_szPassword, GlUserReturnedEntry->m_szUserId, ExistsSuchLogin);
+    GlUserReturnedEntry->Clear();
+    if (ExistsSuchLogin) {
+      MessageBoxA(m_hWndOwner, kLoginTaken, "Morvidex Notification !", MB_ICONINFORMATION);
+      continue;
+    }
+    if (SUCCEEDED(AddGlobalUser(dlg.m_szLogin, dlg.m_szPassword, noUsersFlag))) {
+      MessageBoxA(m_hWndOwner, kCreated, "Morvidex Information !", MB_ICONINFORMATION);
+    } else {
+      MessageBoxA(m_hWndOwner, kNotCreated, "Morvidex Error !", MB_ICONERROR);
+    }
+    return S_OK;
+  }
+}
