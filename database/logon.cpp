@@ -95,7 +95,9 @@ void CompleteLogon(CLittleBigDataBase& db, const char* userId, int markOn) {
   if (markOn != 1) return;
   char curTimestamp[kTimestampBufferSize];
   MakeTimestampText(curTimestamp, sizeof curTimestamp);
-  if (FAILED(db.UpdateGlobalUser(userId, nullptr, kStatusOn, nullptr, curTimestamp))) ReportUpdateFailed(db.m_hWndOwner);
+  if (FAILED(db.UpdateGlobalUser(userId, nullptr, kStatusOn, nullptr, curTimestamp))) {
+    ReportUpdateFailed(db.m_hWndOwner);
+  }
 }
 
 }  // namespace
@@ -105,14 +107,15 @@ HRESULT CLittleBigDataBase::LogOnUser(CGlobalUserEntry* entry, bool* loggedOn, c
   if (entry == nullptr || loggedOn == nullptr) return E_INVALIDARG;
 
   bool matched = false;
-  const HRESULT hr = RunLogonAttempts(*this, presetLogin, matched, [&](const char* login, const char* password, bool& ok) {
-    bool ExistsSuchLogin = false;
-    if (FAILED(FindUserByLogin(login, *entry, ExistsSuchLogin))) return E_FAIL;
-    ok = ExistsSuchLogin && std::strcmp(entry->m_szPassword, password) == 0;
-    // The caller gets no stored password of a user who did not prove it.
-    if (!ok) entry->Clear();
-    return S_OK;
-  });
+  const HRESULT hr =
+      RunLogonAttempts(*this, presetLogin, matched, [&](const char* login, const char* password, bool& ok) {
+        bool ExistsSuchLogin = false;
+        if (FAILED(FindUserByLogin(login, *entry, ExistsSuchLogin))) return E_FAIL;
+        ok = ExistsSuchLogin && std::strcmp(entry->m_szPassword, password) == 0;
+        // The caller gets no stored password of a user who did not prove it.
+        if (!ok) entry->Clear();
+        return S_OK;
+      });
   if (FAILED(hr) || !matched) return hr;
   *loggedOn = true;
   CompleteLogon(*this, entry->m_szUserId, markOn);
@@ -126,14 +129,17 @@ HRESULT CLittleBigDataBase::CertifyUser(char* userId, bool* certified, const cha
   auto ScannedPassStr = std::make_unique<char[]>(kFieldBufferSize);
   auto ScannedGlobUserIdStr = std::make_unique<char[]>(kFieldBufferSize);
   bool matched = false;
-  const HRESULT hr = RunLogonAttempts(*this, presetLogin, matched, [&](const char* login, const char* password, bool& ok) {
-    WipeSecret(ScannedPassStr.get(), kFieldBufferSize);
-    std::memset(ScannedGlobUserIdStr.get(), 0, kFieldBufferSize);
-    bool ExistsSuchLogin = false;
-    if (FAILED(LookupLogin(login, ScannedPassStr.get(), ScannedGlobUserIdStr.get(), ExistsSuchLogin))) return E_FAIL;
-    ok = ExistsSuchLogin && std::strcmp(ScannedPassStr.get(), password) == 0;
-    return S_OK;
-  });
+  const HRESULT hr =
+      RunLogonAttempts(*this, presetLogin, matched, [&](const char* login, const char* password, bool& ok) {
+        WipeSecret(ScannedPassStr.get(), kFieldBufferSize);
+        std::memset(ScannedGlobUserIdStr.get(), 0, kFieldBufferSize);
+        bool ExistsSuchLogin = false;
+        if (FAILED(LookupLogin(login, ScannedPassStr.get(), ScannedGlobUserIdStr.get(), ExistsSuchLogin))) {
+          return E_FAIL;
+        }
+        ok = ExistsSuchLogin && std::strcmp(ScannedPassStr.get(), password) == 0;
+        return S_OK;
+      });
   WipeSecret(ScannedPassStr.get(), kFieldBufferSize);
   if (FAILED(hr) || !matched) return hr;
   *certified = true;
