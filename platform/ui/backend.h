@@ -11,12 +11,14 @@
 //   session.Snapshot() and session.Template(). Nested dialogs arrive as
 //   nested calls from inside an action. A backend that cannot go on calls
 //   session.Cancel(). The default cancels at once.
+// - TrackPopupMenu: a popup menu, prepared by its owner, waits for the
+//   person (menu_request.h): the backend shows request.Top(), opens
+//   submenus with request.OpenSubmenu() (the owner prepares each one as it
+//   opens) and returns the chosen command id, or 0 when the person
+//   dismisses the menu. The default dismisses it at once.
 //
 // Planned, with the same shape (a request describing what is shown, the
 // person's answer as the result):
-// - popup menus: the menu's items (text, ids, enabled/greyed/checked,
-//   submenus) and the owner; returns the chosen command id or 0. The menu
-//   layer sends WM_INITMENUPOPUP to the owner before the backend is asked.
 // - common file dialogs: open/save request (filters, title, default
 //   extension, flags, the path limit); returns the chosen path or a cancel,
 //   or an extended error code.
@@ -30,6 +32,7 @@
 namespace platform::ui {
 
 class DialogSession;
+class MenuRequest;
 
 struct MessageBoxRequest {
   HWND owner = nullptr;
@@ -45,6 +48,8 @@ class Backend {
   virtual int ShowMessageBox(const MessageBoxRequest& box) = 0;
   // Lets the person work with a modal dialog until it ends.
   virtual void RunModalDialog(DialogSession& session);
+  // Lets the person choose from a popup menu; the chosen command id or 0.
+  virtual int TrackPopupMenu(MenuRequest& menu);
 };
 
 // The backend in use; the terminal backend unless one was set.
