@@ -1,28 +1,14 @@
 #include "platform/ui/input.h"
 
+#include "platform/ui/keyboard_internal.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/window_internal.h"
 
 namespace platform::ui::input {
 namespace {
 
-bool g_down[256] = {};
-
-// The key message lParam: repeat count 1, and for a release the previous
-// state and transition bits.
-constexpr LPARAM kKeyDownBits = 1;
-constexpr LPARAM kKeyUpBits = static_cast<LPARAM>(0xC0000001u);
-
-char CharOfKey(UINT vk) {
-  switch (vk) {
-    case VK_BACK: return '\b';
-    case VK_TAB: return '\t';
-    case VK_RETURN: return '\r';
-    case VK_ESCAPE: return '\x1b';
-    case VK_SPACE: return ' ';
-    default: return 0;
-  }
-}
+// The flags of characters typed without a key.
+constexpr LPARAM kTypedBits = 1;
 
 HWND KeyTarget() {
   HWND focus = GetFocus();
@@ -30,7 +16,7 @@ HWND KeyTarget() {
 }
 
 // The dialog manager's part: true when it took the key.
-bool DialogKey(HWND target, UINT vk, UINT modifiers) {
+bool DialogKey(HWND target, UINT vk) {
   HWND dlg = detail::DialogOfWindow(target);
   if (dlg == nullptr) return false;
   const LRESULT code = SendMessageA(target, WM_GETDLGCODE, vk, 0);
@@ -38,7 +24,7 @@ bool DialogKey(HWND target, UINT vk, UINT modifiers) {
   switch (vk) {
     case VK_TAB:
       if (code & DLGC_WANTTAB) return false;
-      detail::DialogTab(dlg, (modifiers & kShift) != 0);
+      detail::DialogTab(dlg, detail::KeyIsDown(VK_SHIFT));
       return true;
     case VK_RETURN: return detail::DialogEnter(dlg);
     case VK_ESCAPE: return detail::DialogEscape(dlg);
@@ -46,11 +32,41 @@ bool DialogKey(HWND target, UINT vk, UINT modifiers) {
   }
 }
 
-void Deliver(HWND target, UINT vk) {
-  SendMessageA(target, WM_KEYDOWN, vk, kKeyDownBits);
-  const char c = CharOfKey(vk);
-  if (c != 0 && IsWindow(target)) SendMessageA(target, WM_CHAR, static_cast<unsigned char>(c), kKeyDownBits);
-  if (IsWindow(target)) SendMessageA(target, WM_KEYUP, vk, kKeyUpBits);
+LPARAM KeyFlags(UINT vk, bool down, WORD repeat, UINT scanCode, bool extended) {
+  LPARAM flags = down ? repeat : 1;
+  flags |= static_cast<LPARAM>(scanCode & 0xFF) << 16;
+  if (extended) flags |= KF_EXTENDED_BIT;
+  const bool alt = detail::MessageKey(vk) == VK_MENU ? down : detail::KeyIsDown(VK_MENU);
+  if (alt) flags |= KF_ALTDOWN_BIT;
+  if (!down || detail::KeyIsDown(detail::PhysicalKey(vk))) flags |= KF_REPEAT_BIT;
+  if (!down) flags |= KF_UP_BIT;
+  return flags;
+}
+
+void SendChars(HWND target, UINT vk, LPARAM flags) {
+  BYTE state[256];
+  GetKeyboardState(state);
+  WORD chars = 0;
+  const int n = ToAscii(vk, 0, state, &chars, 0);
+  for (int i = 0; i < n && IsWindow(target); ++i) {
+    SendMessageA(target, WM_CHAR, static_cast<WPARAM>((chars >> (8 * i)) & 0xFF), flags);
+  }
+}
+
+void Deliver(UINT vk, bool down, WORD repeat, UINT scanCode, bool extended) {
+  const UINT key = detail::MessageKey(vk);
+  const LPARAM flags = KeyFlags(vk, down, repeat, scanCode, extended);
+  if (detail::RunKeyboardHooks(HC_ACTION, key, flags) != 0) return;
+  detail::SetKeyDown(vk, down);
+  HWND target = KeyTarget();
+  if (target == nullptr || !detail::IsReachable(detail::Root(target))) return;
+  if (!down) {
+    SendMessageA(target, WM_KEYUP, key, flags);
+    return;
+  }
+  if (DialogKey(target, key) || !IsWindow(target)) return;
+  SendMessageA(target, WM_KEYDOWN, key, flags);
+  SendChars(target, key, flags);
 }
 
 }  // namespace
@@ -72,18 +88,46 @@ bool Click(HWND target) {
   return true;
 }
 
+void DeliverKey(UINT vk, bool down, WORD repeat) {
+  Deliver(vk, down, repeat, detail::ScanCodeOf(vk), detail::IsExtendedKey(vk));
+}
+
+void DeliverKey(UINT vk, bool down, WORD repeat, UINT scanCode) {
+  Deliver(vk, down, repeat, scanCode, detail::IsExtendedKey(vk));
+}
+
 void PressKey(UINT vk, UINT modifiers) {
-  if (modifiers & kShift) g_down[VK_SHIFT] = true;
-  if (modifiers & kControl) g_down[VK_CONTROL] = true;
-  g_down[vk & 0xFF] = true;
-  HWND target = KeyTarget();
-  if (target != nullptr && detail::IsReachable(detail::Root(target)) && !DialogKey(target, vk, modifiers) &&
-      IsWindow(target)) {
-    Deliver(target, vk);
-  }
-  g_down[vk & 0xFF] = false;
-  g_down[VK_SHIFT] = false;
-  g_down[VK_CONTROL] = false;
+  const bool control = (modifiers & kControl) && !detail::KeyIsDown(VK_CONTROL);
+  const bool shift = (modifiers & kShift) && !detail::KeyIsDown(VK_SHIFT);
+  if (control) DeliverKey(VK_CONTROL, true);
+  if (shift) DeliverKey(VK_SHIFT, true);
+  DeliverKey(vk, true);
+  DeliverKey(vk, false);
+  if (shift) DeliverKey(VK_SHIFT, false);
+  if (control) DeliverKey(VK_CONTROL, false);
+}
+
+void PressKeypadKey(int digit, UINT modifiers) {
+  static const UINT kCursorKeys[] = {VK_INSERT, VK_END, VK_DOWN, VK_NEXT, VK_LEFT,
+                                     VK_CLEAR,  VK_RIGHT, VK_HOME, VK_UP, VK_PRIOR};
+  if (digit < 0 || digit > 9) return;
+  const bool control = (modifiers & kControl) && !detail::KeyIsDown(VK_CONTROL);
+  const bool shift = (modifiers & kShift) && !detail::KeyIsDown(VK_SHIFT);
+  if (control) DeliverKey(VK_CONTROL, true);
+  if (shift) DeliverKey(VK_SHIFT, true);
+  const UINT pad = VK_NUMPAD0 + static_cast<UINT>(digit);
+  const bool numLock = (GetKeyState(VK_NUMLOCK) & 1) != 0;
+  const UINT vk = numLock && !detail::KeyIsDown(VK_SHIFT) ? pad : kCursorKeys[digit];
+  // The keypad's own keys are never extended keys, whatever they carry.
+  Deliver(vk, true, 1, detail::ScanCodeOf(pad), false);
+  Deliver(vk, false, 1, detail::ScanCodeOf(pad), false);
+  if (shift) DeliverKey(VK_SHIFT, false);
+  if (control) DeliverKey(VK_CONTROL, false);
+}
+
+void PeekKey(UINT vk, bool down) {
+  const LPARAM flags = KeyFlags(vk, down, 1, detail::ScanCodeOf(vk), detail::IsExtendedKey(vk));
+  detail::RunKeyboardHooks(HC_NOREMOVE, detail::MessageKey(vk), flags);
 }
 
 void TypeText(std::string_view text) {
@@ -98,10 +142,10 @@ void TypeText(std::string_view text) {
     }
     HWND target = KeyTarget();
     if (target == nullptr || !detail::IsReachable(detail::Root(target))) return;
-    SendMessageA(target, WM_CHAR, static_cast<unsigned char>(c), kKeyDownBits);
+    SendMessageA(target, WM_CHAR, static_cast<unsigned char>(c), kTypedBits);
   }
 }
 
-bool IsKeyDown(UINT vk) { return g_down[vk & 0xFF]; }
+bool IsKeyDown(UINT vk) { return GetKeyState(static_cast<int>(vk)) < 0; }
 
 }  // namespace platform::ui::input
