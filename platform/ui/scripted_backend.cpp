@@ -111,6 +111,167 @@ DialogScript& DialogScript::Run(std::function<void(HWND dialog)> action) {
   });
 }
 
+// --- menu scripts ---
+
+struct MenuScript::Walk {
+  MenuRequest& request;
+  // The open menus: the top menu, then each open submenu within the one
+  // before it.
+  std::vector<HMENU> chain;
+  std::string error;
+
+  // Opens the submenu at `position` of chain[level], unless it is open
+  // already; what lies beyond it closes.
+  bool OpenAt(std::size_t level, int position) {
+    const MenuView current = request.Read(chain[level]);
+    if (position < 0 || static_cast<std::size_t>(position) >= current.items.size()) {
+      error = "no item at position " + std::to_string(position);
+      return false;
+    }
+    const MenuItemView& item = current.items[static_cast<std::size_t>(position)];
+    if (chain.size() > level + 1 && chain[level + 1] == item.submenu) {
+      chain.resize(level + 2);
+      return true;
+    }
+    chain.resize(level + 1);
+    if (item.submenu == nullptr) {
+      error = Quoted(item.Label()) + " opens no submenu";
+      return false;
+    }
+    if (request.OpenSubmenu(chain[level], position) == nullptr) {
+      error = Quoted(item.Label()) + (item.enabled ? " cannot be opened" : " is greyed and cannot be opened");
+      return false;
+    }
+    chain.push_back(item.submenu);
+    return true;
+  }
+
+  // Finds an item by label in chain[level].
+  const MenuItemView* Find(std::size_t level, const std::string& label, MenuView& holder) {
+    holder = request.Read(chain[level]);
+    const MenuItemView* item = holder.ItemByLabel(label);
+    if (item == nullptr) error = "no single item " + Quoted(label) + " in " + Describe(holder);
+    return item;
+  }
+
+  // The chosen item, or 0 with the reason noted.
+  UINT Choose(const MenuItemView& item) {
+    if (item.submenu != nullptr) {
+      error = Quoted(item.Label()) + " opens a submenu and is no command";
+      return 0;
+    }
+    if (!item.enabled || !request.CanChoose(item.id)) {
+      error = "item " + std::to_string(item.id) + " " + Quoted(item.Label()) + " is greyed and cannot be chosen";
+      return 0;
+    }
+    return item.id;
+  }
+
+  static std::string Describe(const MenuView& view) {
+    std::string out = view.title.empty() ? "the menu" : Quoted(view.title);
+    out += " (";
+    const auto labels = view.Labels();
+    for (std::size_t i = 0; i < labels.size(); ++i) out += (i ? ", " : "") + labels[i];
+    return out + ")";
+  }
+};
+
+MenuScript& MenuScript::Add(std::string description, bool final, std::function<UINT(Walk&)> act) {
+  steps_.push_back(Step{std::move(description), final, std::move(act)});
+  return *this;
+}
+
+namespace {
+
+std::string PathText(const std::vector<std::string>& labels) {
+  std::string out;
+  for (const auto& label : labels) out += (out.empty() ? "" : " > ") + Quoted(label);
+  return out;
+}
+
+// Opens labels[0 .. count) level by level from the top.
+bool OpenLabels(MenuScript::Walk& walk, const std::vector<std::string>& labels, std::size_t count) {
+  for (std::size_t level = 0; level < count; ++level) {
+    if (walk.chain.size() <= level) return false;
+    MenuView holder;
+    const MenuItemView* item = walk.Find(level, labels[level], holder);
+    if (item == nullptr || !walk.OpenAt(level, item->position)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+MenuScript& MenuScript::OpenPath(std::vector<std::string> labels) {
+  std::string d = "open " + PathText(labels);
+  return Add(std::move(d), false, [labels = std::move(labels)](Walk& walk) -> UINT {
+    OpenLabels(walk, labels, labels.size());
+    return 0;
+  });
+}
+
+MenuScript& MenuScript::Choose(UINT id) {
+  return Add("choose " + std::to_string(id), true, [id](Walk& walk) -> UINT {
+    const std::vector<int> path = walk.request.PathTo(id);
+    if (path.empty()) {
+      walk.error = "no command " + std::to_string(id) + " in the menu";
+      return 0;
+    }
+    for (std::size_t level = 0; level + 1 < path.size(); ++level) {
+      if (!walk.OpenAt(level, path[level])) return 0;
+    }
+    walk.chain.resize(path.size());
+    const MenuView menu = walk.request.Read(walk.chain.back());
+    const MenuItemView* item = nullptr;
+    if (static_cast<std::size_t>(path.back()) < menu.items.size()) item = &menu.items[static_cast<std::size_t>(path.back())];
+    if (item == nullptr || item->id != id) {
+      walk.error = "command " + std::to_string(id) + " went away while its submenu opened";
+      return 0;
+    }
+    return walk.Choose(*item);
+  });
+}
+
+MenuScript& MenuScript::ChoosePath(std::vector<std::string> labels) {
+  std::string d = "choose " + PathText(labels);
+  return Add(std::move(d), true, [labels = std::move(labels)](Walk& walk) -> UINT {
+    if (labels.empty()) {
+      walk.error = "no item named";
+      return 0;
+    }
+    if (!OpenLabels(walk, labels, labels.size() - 1)) return 0;
+    walk.chain.resize(labels.size());
+    MenuView holder;
+    const MenuItemView* item = walk.Find(labels.size() - 1, labels.back(), holder);
+    return item != nullptr ? walk.Choose(*item) : 0;
+  });
+}
+
+MenuScript& MenuScript::Dismiss() {
+  return Add("dismiss", true, [](Walk&) -> UINT { return 0; });
+}
+
+MenuScript& MenuScript::Run(std::function<void(MenuRequest& menu)> action) {
+  return Add("run", false, [action = std::move(action)](Walk& walk) -> UINT {
+    action(walk.request);
+    return 0;
+  });
+}
+
+const MenuView* MenuRecord::Submenu(std::string_view title) const {
+  for (auto it = shown.rbegin(); it != shown.rend(); ++it) {
+    if (it->parent != nullptr && it->title == title) return &*it;
+  }
+  return nullptr;
+}
+
+const MenuItemView* MenuRecord::Item(UINT id) const {
+  for (auto it = shown.rbegin(); it != shown.rend(); ++it) {
+    if (const MenuItemView* item = it->Item(id)) return item;
+  }
+  return nullptr;
+}
+
 // --- the backend ---
 
 ScriptedBackend::ScriptedBackend() = default;
@@ -119,6 +280,7 @@ ScriptedBackend::~ScriptedBackend() {
   for (const auto& script : dialogScripts_) {
     Fail("a script for dialog " + std::to_string(script.TemplateId()) + " was never used");
   }
+  if (!menuScripts_.empty()) Fail(std::to_string(menuScripts_.size()) + " menu script(s) were never used");
 }
 
 void ScriptedBackend::AnswerBox(int button) { AnswerBox(BoxAnswer{button, std::nullopt, nullptr}); }
@@ -130,6 +292,8 @@ void ScriptedBackend::AnswerBox(int button, std::string expectText) {
 void ScriptedBackend::AnswerBox(BoxAnswer answer) { boxAnswers_.push_back(std::move(answer)); }
 
 DialogScript& ScriptedBackend::OnDialog(int templateId) { return dialogScripts_.emplace_back(templateId); }
+
+MenuScript& ScriptedBackend::OnMenu() { return menuScripts_.emplace_back(); }
 
 std::vector<std::string> ScriptedBackend::BoxTexts() const {
   std::vector<std::string> texts;
@@ -149,6 +313,7 @@ void ScriptedBackend::ClearRecord() {
   boxes_.clear();
   dialogs_.clear();
   shown_.clear();
+  menus_.clear();
 }
 
 void ScriptedBackend::Fail(const std::string& message) {
@@ -223,6 +388,54 @@ void ScriptedBackend::RunModalDialog(DialogSession& session) {
   }
   dialogs_[index].ended = session.Snapshot();
   dialogs_[index].result = session.Result();
+}
+
+}  // namespace platform::ui
+
+namespace platform::ui {
+
+int ScriptedBackend::TrackPopupMenu(MenuRequest& menu) {
+  const std::size_t index = menus_.size();
+  {
+    MenuRecord record;
+    record.owner = menu.Owner();
+    record.point = menu.Point();
+    record.flags = menu.Flags();
+    menus_.push_back(std::move(record));
+  }
+  const std::string name = "menu " + MenuScript::Walk::Describe(menu.Top());
+  UINT chosen = 0;
+  if (menuScripts_.empty()) {
+    Fail("unexpected " + name + ": no script for it; dismissed");
+  } else {
+    menus_[index].scripted = true;
+    const std::vector<MenuScript::Step> steps = std::move(menuScripts_.front().steps_);
+    menuScripts_.pop_front();
+    MenuScript::Walk walk{menu, {menu.Menu()}, {}};
+    bool ended = false;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+      const std::string where = name + ", step " + std::to_string(i + 1) + " (" + steps[i].description + ")";
+      if (ended) {
+        Fail(where + ": the menu is closed already");
+        break;
+      }
+      const UINT answer = steps[i].act(walk);
+      if (!walk.error.empty()) {
+        Fail(where + ": " + walk.error + "; dismissed");
+        chosen = 0;
+        ended = true;
+        break;
+      }
+      if (steps[i].final) {
+        chosen = answer;
+        ended = true;
+      }
+    }
+    if (!ended) Fail(name + " is still open after its script; dismissed");
+  }
+  for (const MenuView* view : menu.Opened()) menus_[index].shown.push_back(*view);
+  menus_[index].chosen = chosen;
+  return static_cast<int>(chosen);
 }
 
 }  // namespace platform::ui

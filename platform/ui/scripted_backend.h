@@ -15,6 +15,17 @@
 // step or is still open after it: each fails the test with a clear message,
 // and an open dialog is then cancelled. A step on a disabled or hidden
 // control does nothing, as for a person, and is noted in the dialog's record.
+//
+// Popup menus take the menu scripts in order, one script per menu. A script
+// opens submenus and ends by choosing an item or dismissing the menu:
+//
+//   ui.OnMenu().Choose(202);                          // opens the way to it
+//   ui.OnMenu().ChooseText("Morvidex QV", "Record");  // by labels, level by level
+//   ui.OnMenu().Open("Morvidex QV").Dismiss();
+//
+// A menu nobody scripted, an item that is not there, a greyed or disabled
+// item chosen, a script without a final choice: each fails the test, and
+// the menu is dismissed. Every menu shown is recorded with its items.
 
 #include <deque>
 #include <functional>
@@ -25,6 +36,7 @@
 
 #include "platform/ui/backend.h"
 #include "platform/ui/dialog_session.h"
+#include "platform/ui/menu_request.h"
 #include "platform/ui/snapshot.h"
 
 namespace platform::ui {
@@ -76,6 +88,60 @@ class DialogScript {
   std::vector<Step> steps_;
 };
 
+// What the person does with one popup menu.
+class MenuScript {
+ public:
+  // Opens submenus one level after the other, each by its item's label
+  // (the exact label, else the only one beginning with the text).
+  template <class... Labels>
+  MenuScript& Open(const Labels&... labels) {
+    return OpenPath({std::string(labels)...});
+  }
+  MenuScript& OpenPath(std::vector<std::string> labels);
+  // Chooses command `id`, opening the submenus that lead to it.
+  MenuScript& Choose(UINT id);
+  // Opens the submenus named by all labels but the last and chooses the
+  // item named by the last.
+  template <class... Labels>
+  MenuScript& ChooseText(const Labels&... labels) {
+    return ChoosePath({std::string(labels)...});
+  }
+  MenuScript& ChoosePath(std::vector<std::string> labels);
+  MenuScript& Dismiss();
+  // Runs code while the menu is open.
+  MenuScript& Run(std::function<void(MenuRequest& menu)> action);
+
+  struct Walk;  // the menu being walked: the request and the open submenus
+
+ private:
+  friend class ScriptedBackend;
+  struct Step {
+    std::string description;
+    bool final = false;
+    // The chosen command id for a final step (0: dismissed).
+    std::function<UINT(Walk&)> act;
+  };
+  MenuScript& Add(std::string description, bool final, std::function<UINT(Walk&)> act);
+
+  std::vector<Step> steps_;
+};
+
+// One popup menu as it was shown.
+struct MenuRecord {
+  HWND owner = nullptr;
+  POINT point{};
+  UINT flags = 0;
+  // The top menu, then each submenu as it was when it opened.
+  std::vector<MenuView> shown;
+  UINT chosen = 0;  // 0 when dismissed
+  bool scripted = false;
+
+  // The submenu of that title as last opened, or nullptr.
+  const MenuView* Submenu(std::string_view title) const;
+  // The item with that command id as last shown, or nullptr.
+  const MenuItemView* Item(UINT id) const;
+};
+
 // One dialog as it was shown.
 struct DialogRecord {
   int templateId = 0;
@@ -105,7 +171,7 @@ class ScriptedBackend : public Backend {
   using FailureHandler = std::function<void(const std::string&)>;
 
   ScriptedBackend();
-  // Reports dialog scripts that were never used.
+  // Reports dialog and menu scripts that were never used.
   ~ScriptedBackend() override;
 
   void SetFailureHandler(FailureHandler handler) { onFailure_ = std::move(handler); }
@@ -116,6 +182,8 @@ class ScriptedBackend : public Backend {
 
   // Adds a script for the next dialog of that template id that appears.
   DialogScript& OnDialog(int templateId);
+  // Adds a script for the next popup menu after those already scripted.
+  MenuScript& OnMenu();
 
   // Every box shown so far, in order.
   const std::vector<MessageBoxRequest>& Boxes() const { return boxes_; }
@@ -127,13 +195,18 @@ class ScriptedBackend : public Backend {
   // Boxes and dialogs in the order they appeared: "box: <text>" and
   // "dialog <id>: <caption>".
   const std::vector<std::string>& Shown() const { return shown_; }
+  // Every popup menu shown so far, in the order they appeared.
+  const std::vector<MenuRecord>& Menus() const { return menus_; }
+  const MenuRecord* LastMenu() const { return menus_.empty() ? nullptr : &menus_.back(); }
   void ClearRecord();
   // Scripted answers not used yet.
   std::size_t PendingBoxAnswers() const { return boxAnswers_.size(); }
   std::size_t PendingDialogScripts() const { return dialogScripts_.size(); }
+  std::size_t PendingMenuScripts() const { return menuScripts_.size(); }
 
   int ShowMessageBox(const MessageBoxRequest& box) override;
   void RunModalDialog(DialogSession& session) override;
+  int TrackPopupMenu(MenuRequest& menu) override;
 
  protected:
   void Fail(const std::string& message);
@@ -144,6 +217,8 @@ class ScriptedBackend : public Backend {
   std::list<DialogScript> dialogScripts_;
   std::vector<DialogRecord> dialogs_;
   std::vector<std::string> shown_;
+  std::deque<MenuScript> menuScripts_;
+  std::vector<MenuRecord> menus_;
   FailureHandler onFailure_;
 };
 
