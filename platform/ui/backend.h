@@ -16,16 +16,20 @@
 //   submenus with request.OpenSubmenu() (the owner prepares each one as it
 //   opens) and returns the chosen command id, or 0 when the person
 //   dismisses the menu. The default dismisses it at once.
+// - ShowFileDialog: an open or save file dialog (commdlg.h): the backend
+//   shows the title, filters and starting point and returns the path the
+//   person chose, a cancel, or a failure with a common-dialog error code.
+//   The platform then applies the default extension and checks the answer
+//   (a file or folder that must exist, the question before replacing a
+//   file) and asks again where the person has to choose anew. The default
+//   cancels at once.
 //
-// Planned, with the same shape (a request describing what is shown, the
-// person's answer as the result):
-// - common file dialogs: open/save request (filters, title, default
-//   extension, flags, the path limit); returns the chosen path or a cancel,
-//   or an extended error code.
-// - keyboard: key events are delivered by the host and by tests through
-//   platform/ui/input.h, where the hook chain sits.
+// Keys are not an operation: the host and tests deliver them through
+// platform/ui/input.h, where the keyboard hooks hear of them first.
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 #include "platform/base/win_types.h"
 
@@ -41,6 +45,34 @@ struct MessageBoxRequest {
   UINT style = 0;
 };
 
+// One entry of a file dialog's type list.
+struct FileFilter {
+  std::string description;  // "Morvidex File (*.mqv)"
+  std::string patterns;     // "*.mqv"; several are separated by ';'
+};
+
+struct FileDialogRequest {
+  enum class Kind { kOpen, kSave };
+  Kind kind = Kind::kOpen;
+  HWND owner = nullptr;
+  std::string title;  // as the caller gave it, else "Open" or "Save As"
+  std::vector<FileFilter> filters;
+  int filterIndex = -1;           // the filter selected at first (0-based), -1 without filters
+  std::string initialDir;         // an absolute directory
+  std::string initialFile;        // what the name field starts with; may be empty
+  std::string defaultExtension;   // without the dot; empty for none
+  DWORD flags = 0;                // the caller's OFN_ flags
+  std::size_t maxPath = 0;        // the longest path the caller's buffer takes
+  int attempt = 1;                // 2 and on: asked again after a refused answer
+};
+
+struct FileDialogAnswer {
+  bool chosen = false;  // false: cancelled (or failed, with `error`)
+  std::string path;     // absolute, or relative to the request's initialDir
+  int filterIndex = -1;  // the filter selected at the end; -1 leaves it
+  DWORD error = 0;       // a common-dialog error code (CDERR_...) the dialog failed with
+};
+
 class Backend {
  public:
   virtual ~Backend() = default;
@@ -50,6 +82,8 @@ class Backend {
   virtual void RunModalDialog(DialogSession& session);
   // Lets the person choose from a popup menu; the chosen command id or 0.
   virtual int TrackPopupMenu(MenuRequest& menu);
+  // Lets the person choose a file to open or a path to save to.
+  virtual FileDialogAnswer ShowFileDialog(const FileDialogRequest& request);
 };
 
 // The backend in use; the terminal backend unless one was set.
