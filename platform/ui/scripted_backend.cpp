@@ -161,7 +161,8 @@ struct MenuScript::Walk {
       return 0;
     }
     if (!item.enabled || !request.CanChoose(item.id)) {
-      error = "item " + std::to_string(item.id) + " " + Quoted(item.Label()) + " is greyed and cannot be chosen";
+      error = "item " + std::to_string(item.id) + " " + Quoted(item.Label()) +
+              (item.grayed || item.enabled ? " is greyed" : " is disabled") + " and cannot be chosen";
       return 0;
     }
     return item.id;
