@@ -282,6 +282,7 @@ ScriptedBackend::~ScriptedBackend() {
     Fail("a script for dialog " + std::to_string(script.TemplateId()) + " was never used");
   }
   if (!menuScripts_.empty()) Fail(std::to_string(menuScripts_.size()) + " menu script(s) were never used");
+  if (!fileAnswers_.empty()) Fail(std::to_string(fileAnswers_.size()) + " file dialog answer(s) were never used");
 }
 
 void ScriptedBackend::AnswerBox(int button) { AnswerBox(BoxAnswer{button, std::nullopt, nullptr}); }
@@ -315,6 +316,58 @@ void ScriptedBackend::ClearRecord() {
   dialogs_.clear();
   shown_.clear();
   menus_.clear();
+  fileDialogs_.clear();
+}
+
+// --- file dialogs ---
+
+FileDialogScript& FileDialogScript::Add(FileDialogAnswer answer) {
+  owner_.fileAnswers_.push_back(ScriptedBackend::ScriptedFileAnswer{expectTitle_, std::move(answer)});
+  return *this;
+}
+
+FileDialogScript& FileDialogScript::Choose(std::string path, int filterIndex) {
+  FileDialogAnswer answer;
+  answer.chosen = true;
+  answer.path = std::move(path);
+  answer.filterIndex = filterIndex;
+  return Add(std::move(answer));
+}
+
+FileDialogScript& FileDialogScript::Cancel() { return Add(FileDialogAnswer{}); }
+
+FileDialogScript& FileDialogScript::Fail(DWORD error) {
+  FileDialogAnswer answer;
+  answer.error = error;
+  return Add(std::move(answer));
+}
+
+FileDialogScript& ScriptedBackend::OnFileDialog() {
+  return fileScripts_.emplace_back(FileDialogScript(*this, std::nullopt));
+}
+
+FileDialogScript& ScriptedBackend::OnFileDialog(std::string expectTitle) {
+  return fileScripts_.emplace_back(FileDialogScript(*this, std::move(expectTitle)));
+}
+
+FileDialogAnswer ScriptedBackend::ShowFileDialog(const FileDialogRequest& request) {
+  shown_.push_back("file dialog: " + request.title);
+  FileDialogRecord record;
+  record.request = request;
+  if (fileAnswers_.empty()) {
+    Fail("unexpected file dialog \"" + request.title + "\": no answer for it; cancelled");
+    fileDialogs_.push_back(std::move(record));
+    return FileDialogAnswer{};
+  }
+  ScriptedFileAnswer next = std::move(fileAnswers_.front());
+  fileAnswers_.pop_front();
+  if (next.expectTitle && *next.expectTitle != request.title) {
+    Fail("file dialog \"" + request.title + "\" appeared where \"" + *next.expectTitle + "\" was expected");
+  }
+  record.answer = next.answer;
+  record.scripted = true;
+  fileDialogs_.push_back(std::move(record));
+  return next.answer;
 }
 
 void ScriptedBackend::Fail(const std::string& message) {

@@ -26,6 +26,15 @@
 // A menu nobody scripted, an item that is not there, a greyed or disabled
 // item chosen, a script without a final choice: each fails the test, and
 // the menu is dismissed. Every menu shown is recorded with its items.
+//
+// File dialogs take the scripted answers in order, one answer each time a
+// dialog asks (also when it asks again after a refused path):
+//
+//   ui.OnFileDialog().Choose(sandbox.DataFile("x.mqv"));
+//   ui.OnFileDialog("Export to file ...").Choose("/tmp/a").Choose("/tmp/b");
+//   ui.OnFileDialog().Cancel();
+//
+// A file dialog nobody scripted fails the test and is cancelled.
 
 #include <deque>
 #include <functional>
@@ -142,6 +151,35 @@ struct MenuRecord {
   const MenuItemView* Item(UINT id) const;
 };
 
+class ScriptedBackend;
+
+// What the person answers to file dialogs, one answer per dialog shown.
+class FileDialogScript {
+ public:
+  // The path chosen: absolute, or relative to the dialog's folder; the
+  // filter selected at the end (0-based) where given.
+  FileDialogScript& Choose(std::string path, int filterIndex = -1);
+  FileDialogScript& Cancel();
+  // The dialog fails with a common-dialog error code (CDERR_DIALOGFAILURE).
+  FileDialogScript& Fail(DWORD error);
+
+ private:
+  friend class ScriptedBackend;
+  FileDialogScript(ScriptedBackend& owner, std::optional<std::string> expectTitle)
+      : owner_(owner), expectTitle_(std::move(expectTitle)) {}
+  FileDialogScript& Add(FileDialogAnswer answer);
+
+  ScriptedBackend& owner_;
+  std::optional<std::string> expectTitle_;
+};
+
+// One file dialog as it was shown, with the answer given.
+struct FileDialogRecord {
+  FileDialogRequest request;
+  FileDialogAnswer answer;
+  bool scripted = false;
+};
+
 // One dialog as it was shown.
 struct DialogRecord {
   int templateId = 0;
@@ -184,6 +222,10 @@ class ScriptedBackend : public Backend {
   DialogScript& OnDialog(int templateId);
   // Adds a script for the next popup menu after those already scripted.
   MenuScript& OnMenu();
+  // Adds answers for the next file dialogs after those already scripted;
+  // with a title, the dialogs they answer must show it.
+  FileDialogScript& OnFileDialog();
+  FileDialogScript& OnFileDialog(std::string expectTitle);
 
   // Every box shown so far, in order.
   const std::vector<MessageBoxRequest>& Boxes() const { return boxes_; }
@@ -198,15 +240,19 @@ class ScriptedBackend : public Backend {
   // Every popup menu shown so far, in the order they appeared.
   const std::vector<MenuRecord>& Menus() const { return menus_; }
   const MenuRecord* LastMenu() const { return menus_.empty() ? nullptr : &menus_.back(); }
+  // Every file dialog shown so far ("file dialog: <title>" in Shown()).
+  const std::vector<FileDialogRecord>& FileDialogs() const { return fileDialogs_; }
   void ClearRecord();
   // Scripted answers not used yet.
   std::size_t PendingBoxAnswers() const { return boxAnswers_.size(); }
   std::size_t PendingDialogScripts() const { return dialogScripts_.size(); }
   std::size_t PendingMenuScripts() const { return menuScripts_.size(); }
+  std::size_t PendingFileDialogAnswers() const { return fileAnswers_.size(); }
 
   int ShowMessageBox(const MessageBoxRequest& box) override;
   void RunModalDialog(DialogSession& session) override;
   int TrackPopupMenu(MenuRequest& menu) override;
+  FileDialogAnswer ShowFileDialog(const FileDialogRequest& request) override;
 
  protected:
   void Fail(const std::string& message);
@@ -219,6 +265,14 @@ class ScriptedBackend : public Backend {
   std::vector<std::string> shown_;
   std::deque<MenuScript> menuScripts_;
   std::vector<MenuRecord> menus_;
+  struct ScriptedFileAnswer {
+    std::optional<std::string> expectTitle;
+    FileDialogAnswer answer;
+  };
+  friend class FileDialogScript;
+  std::list<FileDialogScript> fileScripts_;
+  std::deque<ScriptedFileAnswer> fileAnswers_;
+  std::vector<FileDialogRecord> fileDialogs_;
   FailureHandler onFailure_;
 };
 
