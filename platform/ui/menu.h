@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/library.h"
 #include "platform/ui/window.h"
 
 // Item flags of the classic calls (AppendMenu, InsertMenu, ModifyMenu,
@@ -89,7 +90,6 @@ constexpr UINT TPM_RETURNCMD = 0x0100;
 constexpr LONG ERROR_INVALID_MENU_HANDLE = 1401;
 constexpr LONG ERROR_POPUP_ALREADY_ACTIVE = 1446;
 constexpr LONG ERROR_MENU_ITEM_NOT_FOUND = 1456;
-constexpr LONG ERROR_RESOURCE_NAME_NOT_FOUND = 1814;
 
 struct MENUITEMINFOA {
   UINT cbSize;

@@ -59,6 +59,7 @@ std::vector<std::shared_ptr<WindowClass>>& Classes() {
     AddSystemClass("Static", 0xC003, &StaticWndProc, 0);
     AddSystemClass("ListBox", 0xC004, &ListBoxWndProc, 0, CS_DBLCLKS);
     AddSystemClass("ComboBox", 0xC005, &ComboBoxWndProc, 0, CS_DBLCLKS);
+    AddSystemClass("ToolbarWindow32", 0xC006, &ToolbarWndProc, 0, CS_DBLCLKS);
   }
   return m.classes;
 }
@@ -955,6 +956,10 @@ int GetSystemMetrics(int index) {
   switch (index) {
     case SM_CXSCREEN: return kScreenWidth;
     case SM_CYSCREEN: return kScreenHeight;
+    case SM_CXICON:
+    case SM_CYICON: return 32;
+    case SM_CXSMICON:
+    case SM_CYSMICON: return 16;
     default: return 0;
   }
 }

@@ -196,6 +196,10 @@ constexpr int GWL_ID = GWLP_ID;
 // Screen metrics.
 constexpr int SM_CXSCREEN = 0;
 constexpr int SM_CYSCREEN = 1;
+constexpr int SM_CXICON = 11;
+constexpr int SM_CYICON = 12;
+constexpr int SM_CXSMICON = 49;
+constexpr int SM_CYSMICON = 50;
 constexpr UINT SPI_GETWORKAREA = 0x0030;
 
 // Error codes of window functions.

@@ -116,6 +116,7 @@ LRESULT EditWndProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT StaticWndProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT ListBoxWndProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT ComboBoxWndProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT ToolbarWndProc(HWND, UINT, WPARAM, LPARAM);
 
 // A person's choice of a list item, delivered to list boxes and combo boxes
 // as messages of the platform's own range so that subclass procedures pass
