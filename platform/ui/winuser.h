@@ -1,7 +1,8 @@
 #pragma once
 // The user-interface layer in one include: windows, dialogs, controls,
-// message boxes, keys and the keyboard hook.
+// message boxes, file dialogs, keys and the keyboard hook.
 
+#include "platform/ui/commdlg.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/dialog_resource.h"
