@@ -6,6 +6,8 @@
 #include <unordered_map>
 #include <utility>
 
+#include "platform/ui/dialog.h"
+
 namespace platform::ui {
 namespace {
 

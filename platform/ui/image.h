@@ -11,11 +11,11 @@
 #include <string>
 
 #include "platform/ui/library.h"
+#include "platform/ui/static_control.h"
 #include "platform/ui/window.h"
 
-constexpr UINT IMAGE_BITMAP = 0;
-constexpr UINT IMAGE_ICON = 1;
-constexpr UINT IMAGE_CURSOR = 2;
+// IMAGE_BITMAP and IMAGE_ICON come with the static control.
+constexpr WPARAM IMAGE_CURSOR = 2;
 
 constexpr UINT LR_DEFAULTCOLOR = 0x0000;
 constexpr UINT LR_MONOCHROME = 0x0001;

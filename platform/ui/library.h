@@ -8,9 +8,6 @@
 #include "platform/base/win_types.h"
 
 constexpr LONG ERROR_MOD_NOT_FOUND = 126;
-// A module has no resource of that type / of that id.
-constexpr LONG ERROR_RESOURCE_TYPE_NOT_FOUND = 1813;
-constexpr LONG ERROR_RESOURCE_NAME_NOT_FOUND = 1814;
 
 HMODULE LoadLibraryA(LPCSTR lpLibFileName);
 BOOL FreeLibrary(HMODULE hLibModule);

@@ -10,6 +10,7 @@
 
 #include "platform/ui/backend.h"
 #include "platform/ui/browser_menus.h"
+#include "platform/ui/dialog.h"
 #include "platform/ui/library.h"
 #include "platform/ui/menu_request.h"
 
