@@ -1,0 +1,44 @@
+#pragma once
+// How the terminal shows a dialog: its controls laid out from the template
+// in character cells (4 horizontal and 8 vertical dialog units to a cell,
+// narrowed to fit 80 columns), inside a frame with the caption.
+//
+// Controls a person can use carry a number, stable while the dialog is
+// open: push buttons <Apply> (the default one <<OK>>), check boxes [x] and
+// [ ], edits [text___] (password edits masked with '*'), lists with their
+// items (* chosen), drop-down lists [item v] and links _Visit us_. A control
+// that cannot be used now has '-' in place of its number, and the one with
+// the focus has '>' before it.
+
+#include <string>
+#include <vector>
+
+#include "platform/ui/dialog_resource.h"
+#include "platform/ui/snapshot.h"
+
+namespace platform::ui {
+
+enum class TerminalKind { kLabel, kGroup, kImage, kButton, kCheck, kRadio, kEdit, kList, kCombo, kLink, kOther };
+
+// One control of a dialog as the terminal uses it.
+struct TerminalControl {
+  TerminalKind kind = TerminalKind::kLabel;
+  int number = 0;                  // what the person types for it; 0 when it takes no input
+  ControlSnapshot state;           // as it is now
+  const DialogItemTemplate* item = nullptr;  // its place in the template, if it has one
+  std::string label;               // its text without '&' marks, or the label before it
+};
+
+// The controls of a dialog window, in tab order, with their numbers.
+std::vector<TerminalControl> TerminalControls(HWND dialog, const DialogTemplate& tmpl, const DialogSnapshot& snap);
+
+// The dialog drawn, one string per line, without line ends.
+std::vector<std::string> DrawDialog(const DialogTemplate& tmpl, const DialogSnapshot& snap,
+                                    const std::vector<TerminalControl>& controls, bool closeBox);
+
+// A window text as shown: '&' marks taken out, "&&" as '&'.
+std::string WithoutMnemonics(const std::string& text);
+// The number of characters (code points) of a UTF-8 text.
+std::size_t TextWidth(const std::string& text);
+
+}  // namespace platform::ui
