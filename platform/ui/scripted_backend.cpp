@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/ui/input.h"
 #include "platform/ui/messagebox.h"
 
 namespace platform::ui {
@@ -102,6 +103,17 @@ DialogScript& DialogScript::PressEsc() {
 
 DialogScript& DialogScript::CloseBox() {
   return Add("close box", [](DialogSession& s) { return s.CloseBox(); });
+}
+
+DialogScript& DialogScript::Key(UINT vk, UINT modifiers) {
+  std::string d = "key " + std::to_string(vk);
+  if (modifiers & input::kControl) d = "ctrl+" + d;
+  if (modifiers & input::kShift) d = "shift+" + d;
+  return Add(std::move(d), [=](DialogSession& s) {
+    if (s.Ended()) return InputResult::kEnded;
+    input::PressKey(vk, modifiers);
+    return InputResult::kDone;
+  });
 }
 
 DialogScript& DialogScript::Run(std::function<void(HWND dialog)> action) {

@@ -82,6 +82,10 @@ class DialogScript {
   DialogScript& PressEnter();
   DialogScript& PressEsc();
   DialogScript& CloseBox();
+  // A key pressed and released, with modifiers held (input::kControl,
+  // input::kShift) as the keyboard gives them: the keyboard hooks hear of
+  // it before the focus window.
+  DialogScript& Key(UINT vk, UINT modifiers = 0);
   // Runs code while the dialog is open (re-entry, checks on its state).
   DialogScript& Run(std::function<void(HWND dialog)> action);
 

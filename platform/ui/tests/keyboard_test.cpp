@@ -11,6 +11,7 @@
 
 #include "platform/ui/input.h"
 #include "platform/ui/keyboard.h"
+#include "platform/ui/tests/sample_dialog.h"
 #include "platform/ui/winuser.h"
 #include "testing/test_environment.h"
 
@@ -365,6 +366,21 @@ TEST_F(KeyboardTest, TheShortcutRecipeSeesCtrlDigitOnReleaseOnly) {
     c.act();
     EXPECT_EQ(g_shortcuts, c.expected) << c.what;
   }
+}
+
+TEST_F(KeyboardTest, AScriptedDialogStepPressesKeysThroughTheHooks) {
+  sample::RegisterTemplates();
+  g_shortcuts.clear();
+  ASSERT_NE(SetWindowsHookExA(WH_KEYBOARD, ShortcutHook, kModule, 0), nullptr);
+  ui().OnDialog(sample::kDialog)
+      .Key('1', platform::ui::input::kControl)
+      .Key('A', platform::ui::input::kShift)
+      .Key('B')
+      .Click(IDOK);
+  sample::CSampleDlg dlg;
+  EXPECT_EQ(dlg.DoModal(), IDOK);
+  EXPECT_EQ(g_shortcuts, (std::vector<std::string>{"1"}));
+  EXPECT_EQ(dlg.name, "Ab");
 }
 
 TEST_F(KeyboardTest, KeysReachTheFocusWindowAfterTheHooks) {
