@@ -445,6 +445,30 @@ std::vector<TerminalControl> TerminalControls(HWND dialog, const DialogTemplate&
     if (TakesInput(c.kind) && !(c.kind == TerminalKind::kEdit && c.state.readOnly)) c.number = ++number;
     out.push_back(std::move(c));
   }
+  // Templates often list labels after their fields: a field without a label
+  // before it takes the nearest one to its left on its line.
+  for (auto& c : out) {
+    const bool field = c.kind == TerminalKind::kEdit || c.kind == TerminalKind::kList || c.kind == TerminalKind::kCombo;
+    if (!field || !c.label.empty() || c.item == nullptr) continue;
+    const DialogItemTemplate& f = *c.item;
+    const DialogItemTemplate* best = nullptr;
+    std::string text;
+    for (const auto& l : out) {
+      if (l.kind != TerminalKind::kLabel || l.item == nullptr || Trimmed(l.label).empty()) continue;
+      const int middle = l.item->y + l.item->cy / 2;
+      if (middle < f.y || middle > f.y + f.cy || l.item->x >= f.x) continue;
+      if (best != nullptr && l.item->x <= best->x) continue;
+      best = l.item;
+      text = Trimmed(l.label);
+    }
+    if (best == nullptr) continue;
+    // Not across another control that takes input.
+    const bool between = std::any_of(out.begin(), out.end(), [&](const TerminalControl& o) {
+      return o.number != 0 && o.item != nullptr && &o != &c && o.item->x > best->x && o.item->x < f.x &&
+             o.item->y < f.y + f.cy && o.item->y + o.item->cy > f.y;
+    });
+    if (!between) c.label = text;
+  }
   return out;
 }
 

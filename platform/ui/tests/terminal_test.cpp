@@ -112,6 +112,19 @@ class CSignInDlg : public CDialogImpl<CSignInDlg> {
   int helpAnswer = 0;
 };
 
+// Any dialog of the sign-in id, ended by its buttons.
+class CPlainDialog : public CDialogImpl<CPlainDialog> {
+ public:
+  enum { IDD = kSignIn };
+  BEGIN_MSG_MAP(CPlainDialog)
+    COMMAND_RANGE_HANDLER(IDOK, IDCANCEL, OnButton)
+  END_MSG_MAP()
+  LRESULT OnButton(WORD, WORD id, HWND, BOOL&) {
+    EndDialog(id);
+    return 0;
+  }
+};
+
 std::string Slurp(std::FILE* f) {
   std::string out;
   std::rewind(f);
@@ -338,6 +351,32 @@ TEST_F(TerminalTest, AtTheEndOfInputNothingIsDecidedForThePerson) {
   platform::ui::SetBackend(&ui());
   std::fclose(screen);
   std::fclose(notices);
+}
+
+TEST_F(TerminalTest, AFieldIsNamedByTheLabelOnItsLeftWhereTheTemplateListsLabelsLast) {
+  using namespace platform::ui;
+  DialogTemplate t;
+  t.id = kSignIn;
+  t.caption = "Validation";
+  t.cx = 200;
+  t.cy = 60;
+  t.style = WS_POPUP | WS_CAPTION | DS_MODALFRAME;
+  t.items = {
+      EditText(kName, 86, 10, 100, 14, ES_AUTOHSCROLL),
+      EditText(kPassword, 86, 30, 100, 14, ES_PASSWORD | ES_AUTOHSCROLL),
+      DefPushButton("Submit", IDOK, 46, 44, 50, 14),
+      PushButton("Cancel", IDCANCEL, 110, 44, 50, 14),
+      RText("Login", IDC_STATIC, 10, 13, 70, 8),
+      RText("Password", IDC_STATIC, 10, 33, 70, 8),
+  };
+  RegisterDialogTemplate(t);
+  Terminal terminal("2\nx\n1\n");
+  CPlainDialog dlg;
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  const std::string screen = terminal.Screen();
+  EXPECT_TRUE(Has(screen, "\"Password\": type the password")) << screen;
+  EXPECT_TRUE(Has(screen, "\"Login\": type the new text")) << screen;
+  EXPECT_TRUE(Has(screen, "|               Login >1[")) << screen;
 }
 
 // --- menus ---
