@@ -423,7 +423,7 @@ void TerminalBackend::DrawSession(DialogSession& session, const std::string& not
 
 void TerminalBackend::RunModalDialog(DialogSession& session) {
   if (!Interactive()) {
-    Notice(WithoutMnemonics(session.Snapshot().caption) + ": nobody can answer here; the dialog was cancelled");
+    Notice(session.Snapshot().caption + ": nobody can answer here; the dialog was cancelled");
     session.Cancel();
     return;
   }
@@ -433,7 +433,7 @@ void TerminalBackend::RunModalDialog(DialogSession& session) {
     std::string line;
     if (!ReadLine(line)) {
       std::fprintf(out_, "\n");
-      Notice(WithoutMnemonics(session.Snapshot().caption) + ": no answer; the dialog was cancelled");
+      Notice(session.Snapshot().caption + ": no answer; the dialog was cancelled");
       session.Cancel();
       return;
     }
@@ -548,7 +548,7 @@ int TerminalBackend::TrackPopupMenu(MenuRequest& menu) {
   std::vector<const MenuView*> trail;
   std::string note;
   for (;;) {
-    std::fprintf(out_, "\n+-- %s --\n", shown->title.empty() ? "Menu" : WithoutMnemonics(shown->title).c_str());
+    std::fprintf(out_, "\n+-- %s --\n", shown->title.empty() ? "Menu" : shown->title.c_str());
     std::vector<const MenuItemView*> numbered;
     for (const auto& item : shown->items) {
       if (item.separator) {

@@ -508,7 +508,8 @@ std::vector<std::string> DrawDialog(const DialogTemplate& tmpl, const DialogSnap
   }
 
   std::vector<std::string> out;
-  std::string caption = WithoutMnemonics(snap.caption);
+  // A caption shows its text as it is: it has no mnemonics.
+  std::string caption = snap.caption;
   const std::string close = closeBox ? "[X]-" : "";
   const std::size_t room = static_cast<std::size_t>(width) - close.size() - 4;
   caption = Head(caption, room);
