@@ -13,6 +13,7 @@
 #include "platform/system/accounts.h"
 #include "platform/system/version.h"
 #include "platform/ui/backend.h"
+#include "platform/ui/keyboard.h"
 #include "platform/ui/window.h"
 
 namespace testing_support {
@@ -50,6 +51,7 @@ Sandbox::Sandbox(bool installKey) : root_(MakeTempRoot()), ui_(std::make_unique<
       {{kTesterUid, "tester", clock_.NowUtcMilliseconds() - 3600 * 1000}});
   platform::system::SetProcessLauncher(&launcher_);
   platform::ui::SetShellService(&shell_);
+  platform::ui::ResetKeyboard();
   platform::system::SetModuleFileVersion(std::string("1.9.0.0"));
   platform::crypt::ClearFailures();
   platform::crypt::ResetCallCounts();
@@ -60,6 +62,7 @@ Sandbox::~Sandbox() {
   EXPECT_EQ(ui_->PendingBoxAnswers(), 0u) << "scripted box answers were not used";
   // No window, focus or service carries over into the next test.
   platform::ui::DestroyAllWindows();
+  platform::ui::ResetKeyboard();
   platform::ui::SetShellService(nullptr);
   platform::ui::SetBackend(nullptr);
   platform::system::SetClock(nullptr);
