@@ -116,11 +116,11 @@ struct ItemChoice {
 };
 
 // "2", "1 4-6", "+5" or an item's text; the error to tell otherwise.
-std::string ParseItems(const TerminalControl& c, const std::string& spec, std::vector<ItemChoice>& out) {
+std::string ParseItems(const TerminalControl& c, const std::string& wanted, std::vector<ItemChoice>& out) {
   const int n = static_cast<int>(c.state.items.size());
   std::vector<std::string> tokens;
   std::string token;
-  for (char ch : spec + " ") {
+  for (char ch : wanted + " ") {
     if (ch == ' ' || ch == ',') {
       if (!token.empty()) tokens.push_back(token);
       token.clear();
@@ -153,7 +153,7 @@ std::string ParseItems(const TerminalControl& c, const std::string& spec, std::v
   }
   if (!numeric) {
     // By the item's text: exact, then in any case, then the only one it begins.
-    const std::string want = Trim(spec);
+    const std::string want = Trim(wanted);
     int found = -1;
     for (int i = 0; i < n && found < 0; ++i) {
       if (c.state.items[static_cast<std::size_t>(i)] == want) found = i;
@@ -180,9 +180,9 @@ std::string ParseItems(const TerminalControl& c, const std::string& spec, std::v
   return "";
 }
 
-std::string ChooseItems(DialogSession& s, const TerminalControl& c, const std::string& spec) {
+std::string ChooseItems(DialogSession& s, const TerminalControl& c, const std::string& wanted) {
   std::vector<ItemChoice> choices;
-  std::string error = ParseItems(c, spec, choices);
+  std::string error = ParseItems(c, wanted, choices);
   if (!error.empty()) return error;
   const int id = c.state.id;
   InputResult r = InputResult::kDone;
@@ -465,9 +465,9 @@ std::string TerminalBackend::Prompted(DialogSession& s, int number) {
       ListItems(out_, *c);
       std::fprintf(out_, "  Choose by number%s; an empty line keeps the choice\n  > ",
                    IsMultiList(*c) ? " (several: 1 3 5-7; +n adds or takes away one)" : "");
-      std::string spec;
-      if (!ReadLine(spec) || Trim(spec).empty()) return "";
-      return ChooseItems(s, *c, spec);
+      std::string wanted;
+      if (!ReadLine(wanted) || Trim(wanted).empty()) return "";
+      return ChooseItems(s, *c, wanted);
     }
     default:
       return Explain(s.Click(c->state.id), *c);
