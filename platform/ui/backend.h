@@ -97,8 +97,8 @@ void SetBackend(Backend* backend);
 int ButtonCount(UINT style);
 int ButtonId(UINT style, int index);
 const char* ButtonLabel(int id);
-// The answer given for a person who cannot answer: No to a question, Cancel
-// where there is one, else the only button.
+// The answer given for a person who cannot answer: Cancel where there is
+// one, else No to a question, else the only button.
 int SafeDefaultAnswer(UINT style);
 
 }  // namespace platform::ui

@@ -62,11 +62,12 @@ const char* ButtonLabel(int id) {
 }
 
 int SafeDefaultAnswer(UINT style) {
-  for (int i = 0; i < ButtonCount(style); ++i) {
-    if (ButtonId(style, i) == IDNO) return IDNO;
-  }
+  // Cancel changes nothing; No declines; a notice has only its one button.
   for (int i = 0; i < ButtonCount(style); ++i) {
     if (ButtonId(style, i) == IDCANCEL) return IDCANCEL;
+  }
+  for (int i = 0; i < ButtonCount(style); ++i) {
+    if (ButtonId(style, i) == IDNO) return IDNO;
   }
   return ButtonId(style, 0);
 }
