@@ -1,7 +1,6 @@
 // Logon and certification with the logon dialog (three attempts), and the
 // logout of the machine's logged-on user.
 
-#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -11,9 +10,9 @@
 #include "database/grepglobalidentitydlg.h"
 #include "database/littlebigdatabase.h"
 #include "database/log_writer.h"
-#include "database/record_framing.h"
 #include "database/table_file.h"
 #include "database/timestamps.h"
+#include "database/user_table_reader.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/window.h"
 
@@ -154,38 +153,31 @@ HRESULT CLittleBigDataBase::LogoutUser() {
   if (MessageBoxA(m_hWndOwner, kLogoutQuestion, "Morvidex Question...", MB_YESNO | MB_ICONQUESTION) != IDYES) {
     return S_OK;
   }
-  std::FILE* table = std::fopen(m_szGlobalDbPath, "rb");
-  if (table == nullptr) return S_OK;
+  user_table::Reader table(*this);
+  if (!table.IsOpen()) return S_OK;
 
+  using Next = user_table::Reader::Next;
+  using user_table::Field;
   auto record = std::make_unique<CGlobalUserEntry>();
   auto plain = std::make_unique<CGlobalUserEntry>();
   for (;;) {
-    int status = PARSE_END;
-    ReadGlobalUserEntry(table, *record, status);
-    if (status == PARSE_END) break;
-    if (status != PARSE_RECORD) {
-      std::fclose(table);
+    const Next next = table.Read(*record);
+    if (next == Next::kEnd) break;
+    if (next == Next::kDamaged) {
       OfferToClearDamagedTable(m_hWndOwner, m_szGlobalDbPath, kLogoutDamaged, kLogoutClearQuestion, kClearFailedLog);
       return E_FAIL;
     }
     plain->Clear();
     CDataCodec codec;
-    const auto decipher = [&codec](const char* bytes, std::int32_t length, char* slot) {
-      return record_framing::DecipherField(codec, bytes, length, slot, kFieldBufferSize);
-    };
     // The password is not needed and stays enciphered.
-    const bool deciphered = decipher(record->m_szUserId, record->m_nUserIdLen, plain->m_szUserId) &&
-                            decipher(record->m_szLogin, record->m_nLoginLen, plain->m_szLogin) &&
-                            decipher(record->m_szStatus, record->m_nStatusLen, plain->m_szStatus) &&
-                            decipher(record->m_szProfile, record->m_nProfileLen, plain->m_szProfile) &&
-                            decipher(record->m_szTimestamp, record->m_nTimestampLen, plain->m_szTimestamp);
+    const bool deciphered = user_table::DecipherFields(
+        codec, *record, {Field::kUserId, Field::kLogin, Field::kStatus, Field::kProfile, Field::kTimestamp}, *plain);
     if (!deciphered || std::strcmp(plain->m_szStatus, kStatusOn) != 0) continue;
-    std::fclose(table);
+    table.Close();
     if (FAILED(UpdateGlobalUser(plain->m_szUserId, nullptr, kStatusOff, nullptr, kNoTimestamp))) {
       ReportUpdateFailed(m_hWndOwner);
     }
     return S_OK;
   }
-  std::fclose(table);
   return S_OK;
 }

@@ -15,6 +15,7 @@
 #include "database/record_framing.h"
 #include "database/table_file.h"
 #include "database/timestamps.h"
+#include "database/user_table_reader.h"
 #include "database/windows_account.h"
 #include "platform/ui/messagebox.h"
 
@@ -135,39 +136,36 @@ HRESULT CLittleBigDataBase::GetLoggedOnUserId(char* userId, bool& loggedOn, int 
   loggedOn = false;
   if (userId == nullptr) return E_INVALIDARG;
   int recordsSeen = 0;
-  std::FILE* table = std::fopen(m_szGlobalDbPath, "rb");
-  if (table != nullptr) {
+  user_table::Reader table(*this);
+  if (table.IsOpen()) {
+    using Next = user_table::Reader::Next;
+    using user_table::Field;
     auto record = std::make_unique<CGlobalUserEntry>();
     auto plain = std::make_unique<CGlobalUserEntry>();
     for (;;) {
-      int status = PARSE_END;
-      ReadGlobalUserEntry(table, *record, status);
-      if (status == PARSE_END) break;
-      if (status != PARSE_RECORD) {
-        std::fclose(table);
+      const Next next = table.Read(*record);
+      if (next == Next::kEnd) break;
+      if (next == Next::kDamaged) {
         Damaged(*this);
         return E_FAIL;
       }
       plain->Clear();
       CDataCodec TryToCodec;
-      const auto decipher = [&TryToCodec](const char* bytes, std::int32_t length, char* slot) {
-        return record_framing::DecipherField(TryToCodec, bytes, length, slot, kFieldBufferSize);
-      };
-      // The password stays enciphered: the session does not need it.
-      bool deciphered = decipher(record->m_szUserId, record->m_nUserIdLen, userId);
-      deciphered = decipher(record->m_szLogin, record->m_nLoginLen, plain->m_szLogin) && deciphered;
-      deciphered = decipher(record->m_szStatus, record->m_nStatusLen, plain->m_szStatus) && deciphered;
-      deciphered = decipher(record->m_szProfile, record->m_nProfileLen, plain->m_szProfile) && deciphered;
-      deciphered = decipher(record->m_szTimestamp, record->m_nTimestampLen, plain->m_szTimestamp) && deciphered;
+      // The password stays enciphered: the session does not need it. Each
+      // field is tried, even after one failed.
+      bool deciphered = record_framing::DecipherField(TryToCodec, record->m_szUserId, record->m_nUserIdLen, userId,
+                                                      kFieldBufferSize);
+      for (const Field field : {Field::kLogin, Field::kStatus, Field::kProfile, Field::kTimestamp}) {
+        deciphered = user_table::DecipherFields(TryToCodec, *record, {field}, *plain) && deciphered;
+      }
       ++recordsSeen;
       // A record that does not decipher whole is nobody's session.
       if (!deciphered || std::strcmp(plain->m_szStatus, kStatusOn) != 0) continue;
-      std::fclose(table);
+      table.Close();
       std::memcpy(plain->m_szUserId, userId, strnlen(userId, kFieldBufferSize - 1));
       Decide(*this, *plain, loggedOn);
       return S_OK;
     }
-    std::fclose(table);
   }
   NoneLoggedOn(*this, recordsSeen, askRegister, noUsersFlag);
   return S_OK;

@@ -14,6 +14,7 @@
 #include "database/record_framing.h"
 #include "database/table_file.h"
 #include "database/user_ids.h"
+#include "database/user_table_reader.h"
 #include "platform/base/locked_rewrite.h"
 #include "platform/ui/messagebox.h"
 
@@ -45,6 +46,8 @@ constexpr char kEntryReadFailed[] = "Error while reading a Morvidex user databas
 constexpr char kStatusOff[] = "OFF";
 
 using record_framing::DecipherField;
+using user_table::Field;
+using Next = user_table::Reader::Next;
 
 void ShowDamaged(HWND owner, const char* path, const char* damageText) {
   OfferToClearDamagedTable(owner, path, damageText, kClearQuestion, kClearFailedLog);
@@ -150,25 +153,21 @@ HRESULT CLittleBigDataBase::FindUserByLogin(const char* login, CGlobalUserEntry&
 HRESULT CLittleBigDataBase::LookupLogin(const char* login, char* password, char* userId, bool& found) {
   found = false;
   if (login == nullptr) return E_INVALIDARG;
-  std::FILE* table = std::fopen(m_szGlobalDbPath, "rb");
-  if (table == nullptr) return S_OK;
+  user_table::Reader table(*this);
+  if (!table.IsOpen()) return S_OK;
   auto record = std::make_unique<CGlobalUserEntry>();
   auto plain = std::make_unique<CGlobalUserEntry>();
   for (;;) {
-    int status = PARSE_END;
-    ReadGlobalUserEntry(table, *record, status);
-    if (status == PARSE_END) break;
-    if (status != PARSE_RECORD) {
-      std::fclose(table);
+    const Next next = table.Read(*record);
+    if (next == Next::kEnd) break;
+    if (next == Next::kDamaged) {
       ShowDamaged(m_hWndOwner, m_szGlobalDbPath, kUserSearchDamaged);
       return E_FAIL;
     }
     plain->Clear();
     CDataCodec codec;
     const bool deciphered =
-        DecipherField(codec, record->m_szUserId, record->m_nUserIdLen, plain->m_szUserId, kFieldBufferSize) &&
-        DecipherField(codec, record->m_szLogin, record->m_nLoginLen, plain->m_szLogin, kFieldBufferSize) &&
-        DecipherField(codec, record->m_szPassword, record->m_nPasswordLen, plain->m_szPassword, kFieldBufferSize);
+        user_table::DecipherFields(codec, *record, {Field::kUserId, Field::kLogin, Field::kPassword}, *plain);
     if (deciphered && std::strcmp(plain->m_szLogin, login) == 0) {
       CopyOut(password, plain->m_szPassword);
       CopyOut(userId, plain->m_szUserId);
@@ -176,22 +175,19 @@ HRESULT CLittleBigDataBase::LookupLogin(const char* login, char* password, char*
       break;
     }
   }
-  std::fclose(table);
   return S_OK;
 }
 
 HRESULT CLittleBigDataBase::FindUserById(const char* userId, CGlobalUserEntry& entry) {
   entry.SetFoundFlag(0);
   if (userId == nullptr) return E_INVALIDARG;
-  std::FILE* table = std::fopen(m_szGlobalDbPath, "rb");
-  if (table == nullptr) return S_OK;
+  user_table::Reader table(*this);
+  if (!table.IsOpen()) return S_OK;
   auto record = std::make_unique<CGlobalUserEntry>();
   for (;;) {
-    int status = PARSE_END;
-    ReadGlobalUserEntry(table, *record, status);
-    if (status == PARSE_END) break;
-    if (status != PARSE_RECORD) {
-      std::fclose(table);
+    const Next next = table.Read(*record);
+    if (next == Next::kEnd) break;
+    if (next == Next::kDamaged) {
       entry.SetFoundFlag(0);
       ShowDamaged(m_hWndOwner, m_szGlobalDbPath, kUserSearchDamaged);
       return E_FAIL;
@@ -202,40 +198,34 @@ HRESULT CLittleBigDataBase::FindUserById(const char* userId, CGlobalUserEntry& e
     }
     entry.SetFoundFlag(0);
   }
-  std::fclose(table);
   return S_OK;
 }
 
 HRESULT CLittleBigDataBase::GetNextGlobalUser(char* userId, char* login, long& position) {
-  std::FILE* table = std::fopen(m_szGlobalDbPath, "rb");
-  if (table == nullptr || position < 0 || std::fseek(table, position, SEEK_SET) != 0) {
-    if (table != nullptr) std::fclose(table);
+  user_table::Reader table(*this);
+  if (!table.IsOpen() || !table.Seek(position)) {
     WriteLogMessage(kReadFailedLog, LOG_STAMPED);
     MessageBoxA(m_hWndOwner, kReadFailed, kWarningCaption, MB_ICONERROR);
     return E_FAIL;
   }
   auto record = std::make_unique<CGlobalUserEntry>();
-  int status = PARSE_END;
-  ReadGlobalUserEntry(table, *record, status);
-  if (status == PARSE_END) {
-    std::fclose(table);
+  const Next next = table.Read(*record);
+  if (next == Next::kEnd) {
     position = -1;
     return S_OK;
   }
-  bool readable = status == PARSE_RECORD;
+  bool readable = next == Next::kRecord;
   if (readable) {
-    char plainId[kFieldBufferSize];
-    char plainLogin[kFieldBufferSize];
+    auto plain = std::make_unique<CGlobalUserEntry>();
     CDataCodec codec;
-    readable = DecipherField(codec, record->m_szUserId, record->m_nUserIdLen, plainId, sizeof plainId) &&
-               DecipherField(codec, record->m_szLogin, record->m_nLoginLen, plainLogin, sizeof plainLogin);
+    readable = user_table::DecipherFields(codec, *record, {Field::kUserId, Field::kLogin}, *plain);
     if (readable) {
-      CopyOut(userId, plainId);
-      CopyOut(login, plainLogin);
-      position = std::ftell(table);
+      CopyOut(userId, plain->m_szUserId);
+      CopyOut(login, plain->m_szLogin);
+      position = table.Position();
     }
   }
-  std::fclose(table);
+  table.Close();
   if (!readable) {
     WriteLogMessage(kEntryReadFailedLog, LOG_STAMPED);
     MessageBoxA(m_hWndOwner, kEntryReadFailed, kWarningCaption, MB_ICONERROR);
