@@ -44,11 +44,17 @@ HRESULT ParseVersionNumber(const char* text, int& number) {
   // Parts beyond the fourth are dropped, but each must still be a number.
   int part1 = 0, part2 = 0, part3 = 0, part4 = 0;
   int dots = 0;
-  const char* partStart = text;
+  char tmpbuf00[kVersionPartSize] = {};
+  std::size_t used = 0;
   for (const char* p = text;; ++p) {
-    if (*p != '.' && *p != '\0') continue;
+    if (*p != '.' && *p != '\0') {
+      // A part that does not fit the buffer is no version part.
+      if (used + 1 >= sizeof tmpbuf00) return E_FAIL;
+      tmpbuf00[used++] = *p;
+      continue;
+    }
     int value = 0;
-    if (!ReadVersionPart(partStart, static_cast<std::size_t>(p - partStart), value)) return E_FAIL;
+    if (!ReadVersionPart(tmpbuf00, used, value)) return E_FAIL;
     if (*p == '\0') {
       if (dots < 3) return E_FAIL;
       part4 = value;
@@ -58,7 +64,8 @@ HRESULT ParseVersionNumber(const char* text, int& number) {
     if (dots == 1) part1 = value;
     if (dots == 2) part2 = value;
     if (dots == 3) part3 = value;
-    partStart = p + 1;
+    std::memset(tmpbuf00, 0, sizeof tmpbuf00);
+    used = 0;
   }
   number = part1 * 100000 + part2 * 1000 + part3 * 10 + part4;
   return S_OK;

@@ -13,6 +13,8 @@ inline constexpr char kVersionNotFound[] = "VERSIONNOTFOUND";
 inline constexpr char kInvalidVersion[] = "INVALIDVERSION";
 
 // a.b.c.d as a * 100000 + b * 1000 + c * 10 + d; the two fixed texts give
-// -100 and -200. E_FAIL, with the number untouched, for anything else that is
-// not four numbers of at most four digits.
+// -100 and -200. Parts after the third dot but before the last one are
+// dropped; the part after the last dot is d. E_FAIL, with the number
+// untouched, with fewer than three dots or a part that is not one to four
+// digits.
 HRESULT ParseVersionNumber(const char* text, int& number);
