@@ -353,6 +353,27 @@ TEST_F(NewUserTest, TheOfferDependsOnTheAccountAndTheStoredLogins) {
   }
 }
 
+TEST_F(NewUserTest, TheDialogSitsCentredOnTheActiveWindow) {
+  HWND browser = CreateWindowExA(0, WC_STATICA, "browser", WS_POPUP | WS_VISIBLE, 100, 80, 600, 400, nullptr, nullptr,
+                                 nullptr, nullptr);
+  ASSERT_NE(browser, nullptr);
+  SetActiveWindow(browser);
+  ui().OnDialog(IDD_REGISTERGLOBALID)
+      .Run([&](HWND dlg) {
+        EXPECT_EQ(GetParent(dlg), browser);
+        RECT outer{};
+        RECT inner{};
+        GetWindowRect(browser, &outer);
+        GetWindowRect(dlg, &inner);
+        EXPECT_LE(std::abs((outer.left + outer.right) - (inner.left + inner.right)), 2);
+        EXPECT_LE(std::abs((outer.top + outer.bottom) - (inner.top + inner.bottom)), 2);
+      })
+      .PressEsc();
+  EXPECT_EQ(db().CreateNewUser(nullptr), S_OK);
+  EXPECT_EQ(ui().Dialogs().size(), 1u);
+  DestroyWindow(browser);
+}
+
 // The store fails (here the cipher cannot derive its key): the failure box,
 // never the success box, and the have-users value stays as it was.
 TEST_F(NewUserTest, AFailedStoreIsReported) {
