@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "database/log_writer.h"
+#include "database/record_framing.h"
 #include "platform/base/locked_rewrite.h"
 #include "platform/ui/messagebox.h"
 
@@ -31,5 +32,12 @@ void OfferToClearDamagedTable(HWND owner, const char* path, const char* damageTe
   MessageBoxA(owner, damageText, "Morvidex Error...", MB_ICONERROR);
   if (MessageBoxA(owner, questionText, "Morvidex Question...", MB_YESNO | MB_ICONQUESTION) == IDYES) {
     if (!EmptyTableFile(path)) WriteLogMessage(logLine, LOG_STAMPED);
+  }
+}
+
+void SkipSpaceBeforeRecord(const std::string& text, std::size_t& begin, std::size_t& length) {
+  while (length > 0 && begin < text.size() && record_framing::IsSpace(static_cast<unsigned char>(text[begin]))) {
+    ++begin;
+    --length;
   }
 }

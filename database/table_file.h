@@ -4,6 +4,7 @@
 // platform/base/locked_rewrite.h), so concurrent writers lose nothing and a
 // crash never leaves a cut table.
 
+#include <cstddef>
 #include <string>
 
 #include "platform/base/win_types.h"
@@ -19,3 +20,8 @@ void OfferToClearDamagedTable(HWND owner, const char* path, const char* damageTe
 
 // Empties the table (an empty file); false when it cannot be written.
 bool EmptyTableFile(const char* path);
+
+// The parsers count white space before a record as part of it; a record cut
+// out of a table starts at its first length digit, so that stray bytes
+// between records stay where they are.
+void SkipSpaceBeforeRecord(const std::string& text, std::size_t& begin, std::size_t& length);

@@ -110,6 +110,7 @@ ScanEnd FindKey(CLittleBigDataBase& db, const std::string& text, const char* use
     hit.found = true;
     hit.begin = begin;
     hit.length = length;
+    SkipSpaceBeforeRecord(text, hit.begin, hit.length);
     hit.hasFlags = ReadStoredFlags(record, hit.flags);
     return true;
   });

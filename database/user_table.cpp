@@ -108,6 +108,7 @@ Locate LocateUser(CLittleBigDataBase& db, const std::string& text, const char* u
         std::strcmp(id, userId) == 0) {
       offset = position;
       size = static_cast<std::size_t>(consumed);
+      SkipSpaceBeforeRecord(text, offset, size);
       return Locate::kFound;
     }
     position += static_cast<unsigned int>(consumed);
@@ -188,16 +189,17 @@ HRESULT CLittleBigDataBase::FindUserById(const char* userId, CGlobalUserEntry& e
     const Next next = table.Read(*record);
     if (next == Next::kEnd) break;
     if (next == Next::kDamaged) {
-      entry.SetFoundFlag(0);
+      entry.Clear();
       ShowDamaged(m_hWndOwner, m_szGlobalDbPath, kUserSearchDamaged);
       return E_FAIL;
     }
     if (SUCCEEDED(record->DecryptInto(entry)) && std::strcmp(entry.m_szUserId, userId) == 0) {
       entry.SetFoundFlag(1);
-      break;
+      return S_OK;
     }
-    entry.SetFoundFlag(0);
   }
+  // A miss leaves no other user's record, password and all, behind.
+  entry.Clear();
   return S_OK;
 }
 
@@ -240,7 +242,7 @@ HRESULT CLittleBigDataBase::AddGlobalUser(const char* login, const char* passwor
   // The damaged-table question comes before the lock is taken: a box must
   // not hold up every other writer.
   std::string seen;
-  ReadTableFile(m_szGlobalDbPath, seen);
+  const bool seenTable = ReadTableFile(m_szGlobalDbPath, seen);
   auto taken = std::make_unique<user_ids::TakenIds>();
   const Scan seenScan = CollectTakenIds(*this, seen, *taken);
   if (seenScan != Scan::kDone) {
@@ -250,6 +252,7 @@ HRESULT CLittleBigDataBase::AddGlobalUser(const char* login, const char* passwor
 
   platform::LockedRewrite rewrite;
   if (!rewrite.Begin(m_szGlobalDbPath)) {
+    if (!seenTable) WriteLogMessage(kNoDatabaseLog, LOG_STAMPED);
     WriteLogMessage(kAppendFailedLog, LOG_STAMPED);
     return E_FAIL;
   }
@@ -282,11 +285,15 @@ HRESULT CLittleBigDataBase::AddGlobalUser(const char* login, const char* passwor
   // A record with fields the cipher could not produce never reaches the file.
   if (FAILED(plain->EncryptInto(*stored))) return E_FAIL;
 
-  if (!rewrite.Existed()) WriteLogMessage(kNoDatabaseLog, LOG_STAMPED);
+  const bool created = !rewrite.Existed();
   std::string tableText = rewrite.Content();
-  if (FAILED(WriteGlobalUserRecord(rewrite.Stream(), tableText, *stored)) || !rewrite.Commit()) {
-    // The table was never replaced, so it still holds what it held before.
-    rewrite.Abort();
+  const bool written = SUCCEEDED(WriteGlobalUserRecord(rewrite.Stream(), tableText, *stored)) && rewrite.Commit();
+  // The table was never replaced when that failed, so it still holds what
+  // it held before.
+  if (!written) rewrite.Abort();
+  // Logged only once the lock is let go: the log writer may show a box.
+  if (created) WriteLogMessage(kNoDatabaseLog, LOG_STAMPED);
+  if (!written) {
     WriteLogMessage(kLowLevelFailedLog, LOG_STAMPED);
     return E_FAIL;
   }

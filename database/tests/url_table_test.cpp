@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -353,6 +354,32 @@ TEST_F(UrlTableTest, RecordsThatCannotBeEncipheredAreNeverWritten) {
   platform::crypt::ClearFailures();
 }
 
+TEST_F(UrlTableTest, ATableThatCannotBeWrittenIsLoggedByItsPath) {
+  constexpr char kStamp[] = "09/03/2026  07:05:03 :: ";
+  { CDataCodec first; }  // its key container is logged as created
+  std::filesystem::create_directory(TablePath());
+  struct Case {
+    const char* name;
+    int mode;
+    int kind;
+    std::string log;
+  };
+  const Case cases[] = {
+      {"add", STORE_ASK_UPDATE, STORE_KIND_PAGE,
+       std::string(kStamp) + "Information - No morvidex url table found. Creating a new one...\n" + kStamp +
+           "Error - Could not append to url database!\n"},
+      {"replace", STORE_QUIET, STORE_KIND_REPLACE,
+       std::string(kStamp) + "Error - Could not update/write to url database!\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(sandbox().DataFile("MorvidexLog.txt"));
+    EXPECT_EQ(db().StoreUrlRecord("7", "http://a.example/", "l", "p", 0, c.mode, c.kind), E_FAIL);
+    EXPECT_EQ(Log(), c.log);
+    ExpectBoxes({});
+  }
+}
+
 // The record writer fails when the temporary file hits the file size limit;
 // the store runs in a child so that the limit binds it alone.
 TEST_F(UrlTableTest, AFailingWriterKeepsTheOldTable) {
@@ -674,6 +701,10 @@ TEST_F(UrlTableTest, RemoveCutsOutTheFirstRecordOfTheKeyOnly) {
   EXPECT_EQ(text, Sealed(b) + Sealed(a2));
   EXPECT_EQ(db().RemoveUrlRecord(text, "8", "http://a.example/"), S_OK);
   EXPECT_EQ(text, Sealed(b) + Sealed(a2));
+  // White space before a record is not part of it.
+  text = Sealed(b) + "\n" + Sealed(a2);
+  EXPECT_EQ(db().RemoveUrlRecord(text, "7", "http://a.example/"), S_OK);
+  EXPECT_EQ(text, Sealed(b) + "\n");
   ExpectBoxes({});
 }
 

@@ -1,5 +1,7 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -26,6 +28,7 @@
 namespace {
 
 using namespace user_test;
+using platform::ui::ScriptedBackend;
 using testing_support::ReadFileBytes;
 using testing_support::WriteFileBytes;
 
@@ -139,6 +142,9 @@ TEST_F(UserTableTest, AddFindLookupAndUpdateKeepOrderOfLastChange) {
   EXPECT_STREQ(entry.m_szLogin, "Cy");
   ASSERT_EQ(db().FindUserById("1000", entry), S_OK);
   EXPECT_EQ(entry.GetFoundFlag(), 0);
+  // No other user's record is left behind in it.
+  EXPECT_STREQ(entry.m_szUserId, "");
+  EXPECT_STREQ(entry.m_szPassword, "");
 
   // Status and timestamp only: password and profile stay, the user moves last.
   ASSERT_EQ(db().UpdateGlobalUser("42", nullptr, "ON", nullptr, "09032026070503"), S_OK);
@@ -190,6 +196,56 @@ TEST_F(UserTableTest, UpdatingAnUnknownUserShowsABoxAndWritesNothing) {
   ASSERT_EQ(ui().Boxes().size(), 1u);
   ExpectBox(0, "Cannot update inexistent record...", "Morvidex Warning...", MB_ICONERROR);
   EXPECT_EQ(Table(), before);
+}
+
+TEST_F(UserTableTest, RemoveCutsOutExactlyTheRecord) {
+  const std::string ann = TableBytes({NewUser("5", "ann", "a")});
+  const std::string bob = TableBytes({NewUser("6", "bob", "b")});
+  const std::string cy = TableBytes({NewUser("7", "cy", "c")});
+  // White space before a record is not part of it.
+  std::string text = ann + "\n" + bob + cy;
+  EXPECT_EQ(db().RemoveGlobalUserRecord(text, "6"), S_OK);
+  EXPECT_EQ(text, ann + "\n" + cy);
+  EXPECT_EQ(db().RemoveGlobalUserRecord(text, "8"), S_OK);
+  EXPECT_EQ(text, ann + "\n" + cy);
+  EXPECT_TRUE(ui().Boxes().empty());
+}
+
+TEST_F(UserTableTest, ATableThatCannotBeWrittenIsLogged) {
+  std::filesystem::create_directory(TablePath());
+  ScriptDraws({});
+  int flag = 2;
+  EXPECT_EQ(db().AddGlobalUser("ann", "a", &flag), E_FAIL);
+  EXPECT_EQ(flag, 2);
+  EXPECT_EQ(LogText(), std::string(kStamp) + "Information - No database found...Creating a new database...!\n" +
+                           kStamp + "Error - Could not append to global database!\n");
+  EXPECT_TRUE(ui().Boxes().empty());
+}
+
+// Whether another writer could take the data directory's lock now.
+bool DataDirLockIsFree(const std::string& dir) {
+  const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool isFree = flock(fd, LOCK_EX | LOCK_NB) == 0;
+  close(fd);
+  return isFree;
+}
+
+TEST_F(UserTableTest, TheLogWritersBoxIsNotShownUnderTheLock) {
+  // A log that cannot be opened makes the log writer show its box, which
+  // lets other work of the thread run, and that may want the lock too.
+  std::filesystem::create_directory(sandbox().DataFile(kLogFileName));
+  ScriptDraws({4});
+  bool lockFree = false;
+  ui().AnswerBox(ScriptedBackend::BoxAnswer{IDOK, std::nullopt,
+                                            [&] { lockFree = DataDirLockIsFree(sandbox().DataDir()); }});
+  int flag = 2;
+  ASSERT_EQ(db().AddGlobalUser("ann", "a", &flag), S_OK);
+  EXPECT_TRUE(lockFree);
+  ASSERT_EQ(ui().Boxes().size(), 1u);
+  EXPECT_EQ(ui().Boxes()[0].caption, "Morvidex Warning...");
+  EXPECT_EQ(flag, 1);
+  EXPECT_EQ(Table(), TableBytes({NewUser("5", "ann", "a")}));
 }
 
 // A table whose second record is damaged.
