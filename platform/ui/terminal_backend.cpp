@@ -63,6 +63,7 @@ std::string DialogHelp(bool closeBox) {
       "               choose in list 3, or type into field 3 (you are asked for the text;\n"
       "               a password is not shown while you type it)\n"
       "  3 some text  put \"some text\" into field 3, replacing what it held (3 \"\" empties it)\n"
+      "               (a password at a terminal: type 3 alone, so that it is not shown)\n"
       "  3 2          choose item 2 of list 3; several where the list takes them: 3 1 4-6,\n"
       "               3 +5 adds item 5 or takes it away; 3 banana chooses by the item's text\n"
       "  3 on, 3 off  tick or clear check box 3\n"
@@ -75,13 +76,13 @@ std::string DialogHelp(bool closeBox) {
   help +=
       "  ?            this help\n"
       "Marks: > has the focus   <<OK>> pressed by enter   [x] ticked   * chosen item\n"
-      "       - in place of a number: not available now";
+      "       {text} read-only field   - in place of a number: not available now";
   return help;
 }
 
 const TerminalControl* ByNumber(const std::vector<TerminalControl>& controls, int number) {
   for (const auto& c : controls) {
-    if (c.number == number && c.state.visible) return &c;
+    if (c.number != 0 && c.number == number) return &c;
   }
   return nullptr;
 }
@@ -104,6 +105,14 @@ std::string Explain(InputResult r, const TerminalControl& c) {
     case InputResult::kNoCloseBox: return "This dialog has no close box.";
     default: return std::string("That did not work: ") + Describe(r) + ".";
   }
+}
+
+// Why the control takes no input now; empty when it does.
+std::string Unavailable(const TerminalControl& c) {
+  if (CanTakeInputNow(c)) return "";
+  if (!c.state.visible) return NameOf(c) + " is not shown now.";
+  if (!c.state.enabled) return NameOf(c) + " is not available now.";
+  return NameOf(c) + " is read-only.";
 }
 
 bool IsMultiList(const TerminalControl& c) {
@@ -325,6 +334,11 @@ TerminalBackend::TerminalBackend(std::FILE* in, std::FILE* out, std::FILE* notic
 
 bool TerminalBackend::Interactive() const { return in_ != nullptr; }
 
+bool TerminalBackend::InputIsTerminal() const {
+  const int fd = in_ != nullptr ? fileno(in_) : -1;
+  return fd >= 0 && isatty(fd) == 1;
+}
+
 void TerminalBackend::Notice(const std::string& text) {
   if (notices_ == nullptr) return;
   std::fprintf(notices_, "%s\n", text.c_str());
@@ -347,9 +361,9 @@ bool TerminalBackend::ReadLine(std::string& line) {
 }
 
 bool TerminalBackend::ReadSecret(std::string& line) {
-  const int fd = in_ != nullptr ? fileno(in_) : -1;
+  const int fd = InputIsTerminal() ? fileno(in_) : -1;
   termios saved{};
-  if (fd < 0 || !isatty(fd) || tcgetattr(fd, &saved) != 0) return ReadLine(line);
+  if (fd < 0 || tcgetattr(fd, &saved) != 0) return ReadLine(line);
   termios quiet = saved;
   quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
   tcsetattr(fd, TCSAFLUSH, &quiet);
@@ -445,7 +459,7 @@ std::string TerminalBackend::Prompted(DialogSession& s, int number) {
   const auto controls = TerminalControls(s.Window(), s.Template(), s.Snapshot());
   const TerminalControl* c = ByNumber(controls, number);
   if (c == nullptr) return "There is no control " + std::to_string(number) + ".";
-  if (!c->state.enabled) return NameOf(*c) + " is not available now.";
+  if (std::string why = Unavailable(*c); !why.empty()) return why;
   switch (c->kind) {
     case TerminalKind::kEdit: {
       std::string text;
@@ -504,6 +518,7 @@ std::string TerminalBackend::Act(DialogSession& s, const std::string& raw) {
   if (word.rfind("clear ", 0) == 0) {
     const TerminalControl* c = ByNumber(controls, Number(Trim(word.substr(6))));
     if (c == nullptr || c->kind != TerminalKind::kEdit) return "clear takes the number of a field.";
+    if (std::string why = Unavailable(*c); !why.empty()) return why;
     return Explain(s.ClearText(c->state.id), *c);
   }
   std::size_t digits = 0;
@@ -514,9 +529,16 @@ std::string TerminalBackend::Act(DialogSession& s, const std::string& raw) {
     if (Trim(rest).empty()) return Prompted(s, number);
     const TerminalControl* c = ByNumber(controls, number);
     if (c == nullptr) return "There is no control " + std::to_string(number) + ".";
-    if (!c->state.enabled) return NameOf(*c) + " is not available now.";
+    if (std::string why = Unavailable(*c); !why.empty()) return why;
     switch (c->kind) {
-      case TerminalKind::kEdit: return PutText(s, *c, rest);
+      case TerminalKind::kEdit:
+        // What is typed at a terminal stays on its screen and in its
+        // scrollback; from a pipe or a file nothing is shown.
+        if (c->state.password && InputIsTerminal()) {
+          return NameOf(*c) + " was left as it was: type " + std::to_string(number) +
+                 " alone to enter a password without showing it.";
+        }
+        return PutText(s, *c, rest);
       case TerminalKind::kCheck: return SetCheckFromWord(s, *c, rest);
       case TerminalKind::kList:
       case TerminalKind::kCombo: return ChooseItems(s, *c, rest);
@@ -535,7 +557,7 @@ std::string TerminalBackend::Act(DialogSession& s, const std::string& raw) {
     }
   }
   if (named != nullptr) {
-    if (!named->state.enabled) return NameOf(*named) + " is not available now.";
+    if (std::string why = Unavailable(*named); !why.empty()) return why;
     return Explain(s.Click(named->state.id), *named);
   }
   return "I did not understand \"" + Trim(line) + "\". Type ? for help.";

@@ -9,9 +9,10 @@
 //   tick a check box, follow a link, choose in a list or type into a field
 //   (asked for the text; a password is not shown while typed on a
 //   terminal), "<number> <text>" to put a text into a field or to choose
-//   list items ("3 2", "3 1 4-6", "3 +5", "3 banana"), "<number> on|off"
-//   for a check box, a button's name, "enter", "esc", "tab", "back",
-//   "close", "clear <number>" and "?" for help.
+//   list items ("3 2", "3 1 4-6", "3 +5", "3 banana"; refused for a password
+//   when the input is a terminal, which would keep it on the screen),
+//   "<number> on|off" for a check box, a button's name, "enter", "esc",
+//   "tab", "back", "close", "clear <number>" and "?" for help.
 // - Popup menus: a numbered list; a submenu opens by its number, greyed
 //   items are listed without one; "b" goes back, 0 or an empty line closes
 //   the menu.
@@ -49,6 +50,8 @@ class TerminalBackend : public Backend {
   // The same without echo while the input is a terminal (passwords).
   bool ReadSecret(std::string& line);
   bool Interactive() const;
+  // Whether the input is a terminal, where what is typed is shown.
+  bool InputIsTerminal() const;
   void Notice(const std::string& text);
 
  private:

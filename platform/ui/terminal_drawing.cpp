@@ -206,7 +206,8 @@ Box PlaceOf(const TerminalControl& c, double scale) {
 
 std::string Tag(const TerminalControl& c) {
   if (c.number == 0) return "";
-  return c.state.enabled ? std::to_string(c.number) : std::string(std::to_string(c.number).size(), '-');
+  const std::string number = std::to_string(c.number);
+  return CanTakeInputNow(c) ? number : std::string(number.size(), '-');
 }
 
 std::string Masked(const ControlSnapshot& s) {
@@ -228,7 +229,9 @@ void DrawGroup(Canvas& canvas, const Box& b, const std::string& label) {
   canvas.Write(b.row1, b.col0, "+" + std::string(static_cast<std::size_t>(w - 2), '-') + "+", b.col1, 0);
 }
 
-void DrawLabel(Canvas& canvas, const Box& b, const TerminalControl& c, int owner) {
+// `right` is where a centred or right-aligned line should end at the latest,
+// so that a blank stays before the focus mark of a control to its right.
+void DrawLabel(Canvas& canvas, const Box& b, const TerminalControl& c, int owner, int right) {
   const std::size_t w = static_cast<std::size_t>(b.Width());
   const std::vector<std::string> lines = SingleRow(c) ? Lines(c.label) : Wrap(c.label, w);
   const DWORD align = c.state.style & SS_TYPEMASK;
@@ -238,6 +241,7 @@ void DrawLabel(Canvas& canvas, const Box& b, const TerminalControl& c, int owner
     int col = b.col0;
     if (tw < w && align == SS_CENTER) col += static_cast<int>((w - tw) / 2);
     if (tw < w && align == SS_RIGHT) col += static_cast<int>(w - tw);
+    col = std::max(b.col0, std::min(col, right - static_cast<int>(tw)));
     // Lines beyond the control's own rows show only where nothing else is.
     canvas.Write(row, col, lines[i], row <= b.row1 ? b.col1 : b.col0, owner);
   }
@@ -247,9 +251,12 @@ void DrawEdit(Canvas& canvas, const Box& b, const TerminalControl& c, int owner)
   const std::string tag = Tag(c);
   const int inner = std::max(3, b.Width() - static_cast<int>(tag.size()) - 2);
   const char fill = c.state.readOnly ? ' ' : '_';
+  const std::string open = c.state.readOnly ? "{" : "[";
+  const std::string close = c.state.readOnly ? "}" : "]";
   if (SingleRow(c)) {
     const std::string shown = Tail(Masked(c.state), static_cast<std::size_t>(inner));
-    canvas.Write(b.row0, b.col0, tag + "[" + Pad(shown, static_cast<std::size_t>(inner), fill) + "]", b.col1, owner);
+    canvas.Write(b.row0, b.col0, tag + open + Pad(shown, static_cast<std::size_t>(inner), fill) + close, b.col1,
+                 owner);
     return;
   }
   std::vector<std::string> lines = Wrap(Masked(c.state), static_cast<std::size_t>(inner));
@@ -261,7 +268,7 @@ void DrawEdit(Canvas& canvas, const Box& b, const TerminalControl& c, int owner)
   for (int r = 0; r < rows; ++r) {
     const std::string text = r < static_cast<int>(lines.size()) ? lines[static_cast<std::size_t>(r)] : "";
     const std::string lead = r == 0 ? tag : std::string(tag.size(), ' ');
-    canvas.Write(b.row0 + r, b.col0, lead + "[" + Pad(text, static_cast<std::size_t>(inner), fill) + "]", b.col1,
+    canvas.Write(b.row0 + r, b.col0, lead + open + Pad(text, static_cast<std::size_t>(inner), fill) + close, b.col1,
                  owner);
   }
 }
@@ -297,8 +304,18 @@ void DrawList(Canvas& canvas, const Box& b, const TerminalControl& c, int owner)
   }
 }
 
+std::string ButtonFace(const TerminalControl& c) {
+  return Tag(c) + (c.state.isDefault ? "<<" + c.label + ">>" : "<" + c.label + ">");
+}
+
+// The column where the control's drawing begins.
+int StartColumn(const Box& b, const TerminalControl& c) {
+  if (c.kind != TerminalKind::kButton) return b.col0;
+  return b.col0 + std::max(0, (b.Width() - static_cast<int>(TextWidth(ButtonFace(c)))) / 2);
+}
+
 // Returns the column where the control's drawing begins.
-int DrawControl(Canvas& canvas, const Box& b, const TerminalControl& c, int owner) {
+int DrawControl(Canvas& canvas, const Box& b, const TerminalControl& c, int owner, int labelRight) {
   const std::string tag = Tag(c);
   switch (c.kind) {
     case TerminalKind::kGroup:
@@ -308,14 +325,11 @@ int DrawControl(Canvas& canvas, const Box& b, const TerminalControl& c, int owne
       return b.col0;
     case TerminalKind::kLabel:
     case TerminalKind::kOther:
-      DrawLabel(canvas, b, c, owner);
+      DrawLabel(canvas, b, c, owner, labelRight);
       return b.col0;
     case TerminalKind::kButton: {
-      const std::string face = c.state.isDefault ? "<<" + c.label + ">>" : "<" + c.label + ">";
-      const std::string s = tag + face;
-      const int w = static_cast<int>(TextWidth(s));
-      const int col = b.col0 + std::max(0, (b.Width() - w) / 2);
-      canvas.Write(b.row0, col, s, b.col1, owner);
+      const int col = StartColumn(b, c);
+      canvas.Write(b.row0, col, ButtonFace(c), b.col1, owner);
       return col;
     }
     case TerminalKind::kCheck:
@@ -394,6 +408,10 @@ std::string Trimmed(std::string s) {
 
 std::size_t TextWidth(const std::string& text) { return CodePoints(text).size(); }
 
+bool CanTakeInputNow(const TerminalControl& c) {
+  return c.number != 0 && c.state.visible && c.state.enabled && !(c.kind == TerminalKind::kEdit && c.state.readOnly);
+}
+
 std::string WithoutMnemonics(const std::string& text) {
   std::string out;
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -442,7 +460,9 @@ std::vector<TerminalControl> TerminalControls(HWND dialog, const DialogTemplate&
     }
     // A field's label is the text just before it in tab order.
     lastLabel = c.kind == TerminalKind::kLabel ? Trimmed(own) : std::string();
-    if (TakesInput(c.kind) && !(c.kind == TerminalKind::kEdit && c.state.readOnly)) c.number = ++number;
+    // By kind alone, so that a number never moves when a control is
+    // disabled, hidden or made read-only.
+    if (TakesInput(c.kind)) c.number = ++number;
     out.push_back(std::move(c));
   }
   // Templates often list labels after their fields: a field without a label
@@ -496,14 +516,32 @@ std::vector<std::string> DrawDialog(const DialogTemplate& tmpl, const DialogSnap
       }
     }
   }
+  // A label that would end right at the focus mark of a numbered control on
+  // its line ends one column earlier where it has the room.
+  std::vector<int> labelRight(controls.size());
+  for (std::size_t i = 0; i < controls.size(); ++i) {
+    labelRight[i] = boxes[i].col1;
+    const TerminalControl& l = controls[i];
+    if (!l.state.visible || (l.kind != TerminalKind::kLabel && l.kind != TerminalKind::kOther)) continue;
+    for (std::size_t k = 0; k < controls.size(); ++k) {
+      const TerminalControl& o = controls[k];
+      if (k == i || o.number == 0 || !o.state.visible) continue;
+      const Box& ob = boxes[k];
+      if (ob.row0 > boxes[i].row1 || ob.row1 < boxes[i].row0) continue;
+      const int mark = StartColumn(ob, o) - 1;
+      if (mark > boxes[i].col0 && mark - 1 < labelRight[i]) labelRight[i] = mark - 1;
+    }
+  }
   // Frames first, so that what they hold is drawn over them.
   for (std::size_t i = 0; i < controls.size(); ++i) {
-    if (controls[i].state.visible && controls[i].kind == TerminalKind::kGroup) DrawControl(canvas, boxes[i], controls[i], 0);
+    if (controls[i].state.visible && controls[i].kind == TerminalKind::kGroup) {
+      DrawControl(canvas, boxes[i], controls[i], 0, boxes[i].col1);
+    }
   }
   for (std::size_t i = 0; i < controls.size(); ++i) {
     const TerminalControl& c = controls[i];
     if (!c.state.visible || c.kind == TerminalKind::kGroup) continue;
-    const int col = DrawControl(canvas, boxes[i], c, static_cast<int>(i) + 1);
+    const int col = DrawControl(canvas, boxes[i], c, static_cast<int>(i) + 1, labelRight[i]);
     if (c.state.focused) canvas.Set(boxes[i].row0, std::max(0, col - 1), ">");
   }
 

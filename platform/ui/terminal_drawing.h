@@ -3,12 +3,14 @@
 // in character cells (4 horizontal and 8 vertical dialog units to a cell,
 // narrowed to fit 80 columns), inside a frame with the caption.
 //
-// Controls a person can use carry a number, stable while the dialog is
-// open: push buttons <Apply> (the default one <<OK>>), check boxes [x] and
-// [ ], edits [text___] (password edits masked with '*'), lists with their
-// items (* chosen), drop-down lists [item v] and links _Visit us_. A control
-// that cannot be used now has '-' in place of its number, and the one with
-// the focus has '>' before it.
+// Every control that can ever take input carries a number, given by its
+// place in tab order and kind alone, so it stays the same while the dialog
+// is open whatever the control's state: push buttons <Apply> (the default
+// one <<OK>>), check boxes [x] and [ ], edits [text___] (password edits
+// masked with '*', read-only ones {text}), lists with their items (*
+// chosen), drop-down lists [item v] and links _Visit us_. A control that
+// cannot take input now (disabled, or a read-only edit) has '-' in place of
+// its number, and the one with the focus has '>' before it.
 
 #include <string>
 #include <vector>
@@ -28,6 +30,10 @@ struct TerminalControl {
   const DialogItemTemplate* item = nullptr;  // its place in the template, if it has one
   std::string label;               // its text without '&' marks, or the label before it
 };
+
+// Whether the control takes input now: numbered, shown, enabled and, for an
+// edit, not read-only.
+bool CanTakeInputNow(const TerminalControl& c);
 
 // The controls of a dialog window, in tab order, with their numbers.
 std::vector<TerminalControl> TerminalControls(HWND dialog, const DialogTemplate& tmpl, const DialogSnapshot& snap);

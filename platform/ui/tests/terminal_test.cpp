@@ -2,7 +2,10 @@
 // screen: a sample dialog drawn and worked with typed lines, popup menus,
 // file dialogs, and what is decided when the input ends.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -137,9 +140,9 @@ std::string Slurp(std::FILE* f) {
 // the notices, as files.
 class Terminal {
  public:
-  explicit Terminal(const std::string& typed) : in_(std::tmpfile()), out_(std::tmpfile()), notices_(std::tmpfile()) {
-    std::fputs(typed.c_str(), in_);
-    std::rewind(in_);
+  explicit Terminal(const std::string& typed) : Terminal(TypedInto(std::tmpfile(), typed)) {}
+  // Reads from `in`, which it closes.
+  explicit Terminal(std::FILE* in) : in_(in), out_(std::tmpfile()), notices_(std::tmpfile()) {
     backend_ = std::make_unique<TerminalBackend>(in_, out_, notices_);
     platform::ui::SetBackend(backend_.get());
   }
@@ -156,6 +159,12 @@ class Terminal {
   std::vector<std::string> Below() { return Split().second; }
 
  private:
+  static std::FILE* TypedInto(std::FILE* f, const std::string& typed) {
+    std::fputs(typed.c_str(), f);
+    std::rewind(f);
+    return f;
+  }
+
   std::pair<std::vector<std::string>, std::vector<std::string>> Split() {
     std::vector<std::string> drawings;
     std::vector<std::string> below;
@@ -377,6 +386,164 @@ TEST_F(TerminalTest, AFieldIsNamedByTheLabelOnItsLeftWhereTheTemplateListsLabels
   EXPECT_TRUE(Has(screen, "\"Password\": type the password")) << screen;
   EXPECT_TRUE(Has(screen, "\"Login\": type the new text")) << screen;
   EXPECT_TRUE(Has(screen, "|               Login >1[")) << screen;
+}
+
+// A login whose name is preset and read-only until "Change login" is
+// ticked, with a button that is disabled until then: the numbers of the
+// others stay where they were either way.
+constexpr int kPresetLogin = 9102;
+
+void RegisterPresetLogin() {
+  using namespace platform::ui;
+  DialogTemplate t;
+  t.id = kPresetLogin;
+  t.caption = "Validation";
+  t.cx = 228;
+  t.cy = 100;
+  t.style = WS_POPUP | WS_CAPTION | DS_MODALFRAME;
+  t.items = {
+      EditText(kName, 92, 20, 118, 14, ES_AUTOHSCROLL),
+      EditText(kPassword, 92, 40, 118, 14, ES_PASSWORD | ES_AUTOHSCROLL),
+      AutoCheckBox("Change login", kRemember, 92, 58, 100, 10),
+      DefPushButton("Submit", IDOK, 20, 80, 50, 14),
+      PushButton("Cancel", IDCANCEL, 90, 80, 50, 14),
+      PushButton("Forget", kHelp, 160, 80, 50, 14, WS_DISABLED),
+      RText("Morvidex Login", IDC_STATIC, 16, 23, 70, 8),
+      RText("Morvidex Password", IDC_STATIC, 16, 43, 70, 8),
+  };
+  RegisterDialogTemplate(t);
+}
+
+class CPresetLoginDlg : public CDialogImpl<CPresetLoginDlg> {
+ public:
+  enum { IDD = kPresetLogin };
+  BEGIN_MSG_MAP(CPresetLoginDlg)
+    MESSAGE_HANDLER(WM_INITDIALOG, OnInitDialog)
+    COMMAND_ID_HANDLER(IDOK, OnOK)
+    COMMAND_ID_HANDLER(IDCANCEL, OnCancel)
+    COMMAND_ID_HANDLER(kRemember, OnChangeLogin)
+  END_MSG_MAP()
+
+  LRESULT OnInitDialog(UINT, WPARAM, LPARAM, BOOL&) {
+    SetDlgItemText(kName, "alice");
+    SendDlgItemMessage(kName, EM_SETREADONLY, TRUE);
+    return TRUE;
+  }
+  LRESULT OnChangeLogin(WORD, WORD, HWND, BOOL&) {
+    const bool change = IsDlgButtonChecked(kRemember) == BST_CHECKED;
+    SendDlgItemMessage(kName, EM_SETREADONLY, change ? FALSE : TRUE);
+    GetDlgItem(kHelp).EnableWindow(change ? TRUE : FALSE);
+    return 0;
+  }
+  LRESULT OnOK(WORD, WORD, HWND, BOOL&) {
+    char text[64] = {};
+    GetDlgItemText(kName, text, sizeof text);
+    name = text;
+    GetDlgItemText(kPassword, text, sizeof text);
+    password = text;
+    EndDialog(IDOK);
+    return 0;
+  }
+  LRESULT OnCancel(WORD, WORD, HWND, BOOL&) {
+    EndDialog(IDCANCEL);
+    return 0;
+  }
+
+  std::string name;
+  std::string password;
+};
+
+TEST_F(TerminalTest, ControlsKeepTheirNumbersWhateverTheirState) {
+  RegisterPresetLogin();
+  Terminal terminal("1 bob\n6\nclear 1\n2 s3cr3t\n3\n1 bob\n6\nsubmit\n");
+  CPresetLoginDlg dlg;
+  EXPECT_EQ(dlg.DoModal(), IDOK);
+  EXPECT_EQ(dlg.name, "bob");
+  EXPECT_EQ(dlg.password, "s3cr3t");
+
+  const auto drawings = terminal.Drawings();
+  const auto below = terminal.Below();
+  ASSERT_EQ(drawings.size(), 8u) << terminal.Screen();
+  // Read-only and disabled: marked, and numbered all the same. A blank
+  // stays between a label and the focus mark.
+  const std::string& first = drawings[0];
+  EXPECT_TRUE(Has(first, "Morvidex Login >-{alice           ")) << first;
+  EXPECT_TRUE(Has(first, "Morvidex Password  2[_____")) << first;
+  EXPECT_TRUE(Has(first, "3[ ] Change login")) << first;
+  EXPECT_TRUE(Has(first, "4<<Submit>>")) << first;
+  EXPECT_TRUE(Has(first, "5<Cancel>")) << first;
+  EXPECT_TRUE(Has(first, "-<Forget>")) << first;
+  EXPECT_TRUE(Has(below[1], "\"Morvidex Login\" is read-only.")) << below[1];
+  EXPECT_TRUE(Has(below[2], "\"Forget\" is not available now.")) << below[2];
+  EXPECT_TRUE(Has(below[3], "\"Morvidex Login\" is read-only.")) << below[3];
+  EXPECT_TRUE(Has(drawings[4], "Morvidex Password >2[******__")) << drawings[4];
+
+  // Ticked: the same numbers, now usable.
+  const std::string& ticked = drawings[5];
+  EXPECT_TRUE(Has(ticked, "Morvidex Login  1[alice___")) << ticked;
+  EXPECT_TRUE(Has(ticked, ">3[x] Change login")) << ticked;
+  EXPECT_TRUE(Has(ticked, "4<<Submit>>")) << ticked;
+  EXPECT_TRUE(Has(ticked, "6<Forget>")) << ticked;
+  EXPECT_TRUE(Has(drawings[6], ">1[bob___")) << drawings[6];
+  EXPECT_EQ(Trim(below[6].substr(0, below[6].find("(number:"))), "") << below[6];
+  EXPECT_EQ(Trim(below[7].substr(0, below[7].find("(number:"))), "") << below[7];
+}
+
+// The far end of a pseudo-terminal, where a person types.
+class PseudoTerminal {
+ public:
+  PseudoTerminal() {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
+    const char* name = ptsname(master_);
+    const int fd = name != nullptr ? open(name, O_RDWR | O_NOCTTY) : -1;
+    if (fd >= 0) near_ = fdopen(fd, "r");
+  }
+  ~PseudoTerminal() {
+    if (master_ >= 0) close(master_);
+  }
+  // The terminal's side for the program to read; the caller closes it.
+  std::FILE* Input() const { return near_; }
+  // Types the lines, then Ctrl-D so that the input ends after them.
+  void Type(const std::string& lines) {
+    const std::string all = lines + "\x04";
+    ASSERT_EQ(write(master_, all.data(), all.size()), static_cast<ssize_t>(all.size()));
+  }
+
+ private:
+  int master_ = -1;
+  std::FILE* near_ = nullptr;
+};
+
+TEST_F(TerminalTest, APasswordAfterItsNumberIsRefusedAtATerminalAndTakenFromAPipe) {
+  constexpr char kTyped[] = "2 s3cr3t\nok\n";
+  {
+    PseudoTerminal pty;
+    ASSERT_NE(pty.Input(), nullptr) << "no pseudo-terminal";
+    ASSERT_TRUE(isatty(fileno(pty.Input())));
+    pty.Type(kTyped);
+    Terminal terminal(pty.Input());
+    CSignInDlg dlg;
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(dlg.password, "");
+    const auto below = terminal.Below();
+    ASSERT_EQ(below.size(), 2u) << terminal.Screen();
+    EXPECT_TRUE(Has(below[1], "\"Password\" was left as it was: type 2 alone to enter a password without showing it."))
+        << below[1];
+    EXPECT_FALSE(Has(terminal.Screen(), "s3cr3t"));
+  }
+  {
+    int ends[2] = {-1, -1};
+    ASSERT_EQ(pipe(ends), 0);
+    ASSERT_EQ(write(ends[1], kTyped, sizeof kTyped - 1), static_cast<ssize_t>(sizeof kTyped - 1));
+    close(ends[1]);
+    Terminal terminal(fdopen(ends[0], "r"));
+    CSignInDlg dlg;
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(dlg.password, "s3cr3t");
+    EXPECT_FALSE(Has(terminal.Screen(), "s3cr3t"));
+    EXPECT_EQ(terminal.Notices(), "");
+  }
 }
 
 // --- menus ---
