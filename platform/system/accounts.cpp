@@ -54,8 +54,10 @@ std::int64_t BootTimeFromProc() {
   return 0;
 }
 
-// The latest login record of the user; the utmp reader is not reentrant.
-std::optional<std::int64_t> LoginRecordStart(const std::string& name) {
+// The latest login record of the user since the boot: a machine that went
+// down without logging its users out keeps their old records. The utmp
+// reader is not reentrant.
+std::optional<std::int64_t> LoginRecordStart(const std::string& name, std::int64_t bootMs) {
   static std::mutex mutex;
   std::lock_guard<std::mutex> lock(mutex);
   std::optional<std::int64_t> latest;
@@ -66,6 +68,7 @@ std::optional<std::int64_t> LoginRecordStart(const std::string& name) {
     if (user != name) continue;
     const std::int64_t ms =
         static_cast<std::int64_t>(entry->ut_tv.tv_sec) * 1000 + static_cast<std::int64_t>(entry->ut_tv.tv_usec) / 1000;
+    if (ms < bootMs) continue;
     if (!latest || ms > *latest) latest = ms;
   }
   endutxent();
@@ -101,7 +104,7 @@ class MachineAccountService final : public AccountService {
     account.uid = static_cast<std::uint32_t>(getuid());
     account.name = PasswdName(getuid()).value_or(std::to_string(account.uid));
     const std::int64_t boot = BootTimeUtcMs();
-    if (auto login = LoginRecordStart(account.name)) {
+    if (auto login = LoginRecordStart(account.name, boot)) {
       account.sessionStartUtcMs = *login;
     } else if (auto session = SessionLeaderStart(boot)) {
       account.sessionStartUtcMs = *session;

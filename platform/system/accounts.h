@@ -40,8 +40,8 @@ class AccountService {
 };
 
 // The account of this process: its user id and name, with the session start
-// from its login record, else from the start of the process's session, else
-// the boot time.
+// from its latest login record since the boot, else from the start of the
+// process's session, else the boot time.
 AccountService& MachineAccounts();
 
 // Replaces the service; nullptr returns to the machine's. The caller keeps

@@ -1,9 +1,14 @@
 #include "platform/system/accounts.h"
 
 #include <gtest/gtest.h>
+#include <paths.h>
 #include <unistd.h>
+#include <utmpx.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/registry/registry.h"
@@ -192,8 +197,7 @@ TEST_F(AccountKeysTest, TheMachineGivesThisProcessesAccount) {
   constexpr std::int64_t kYear2000 = 946684800000;
   EXPECT_GT(boot, kYear2000);
   EXPECT_LE(boot, now);
-  // A login record may predate the boot when the machine did not clear it.
-  EXPECT_GT(me.sessionStartUtcMs, kYear2000);
+  EXPECT_GE(me.sessionStartUtcMs, boot);
   EXPECT_LE(me.sessionStartUtcMs, now + 1000);
 
   HKEY key = nullptr;
@@ -201,6 +205,72 @@ TEST_F(AccountKeysTest, TheMachineGivesThisProcessesAccount) {
             ERROR_SUCCESS);
   EXPECT_EQ(LastWrite(key), TicksOf(me.sessionStartUtcMs));
   RegCloseKey(key);
+}
+
+// The machine's login records read from a file of the test's, for as long
+// as it lives.
+class LoginRecords {
+ public:
+  explicit LoginRecords(const std::string& path) : path_(path) {
+    testing_support::WriteFileBytes(path_, "");
+    utmpxname(path_.c_str());
+  }
+  ~LoginRecords() { utmpxname(_PATH_UTMPX); }
+
+  void Add(const std::string& user, std::int64_t unixMs) {
+    utmpx record{};
+    record.ut_type = USER_PROCESS;
+    record.ut_pid = 1000 + count_;
+    const std::string line = "pts/" + std::to_string(count_);
+    const std::string id = std::to_string(count_);
+    std::strncpy(record.ut_line, line.c_str(), sizeof record.ut_line);
+    std::strncpy(record.ut_id, id.c_str(), sizeof record.ut_id);
+    std::strncpy(record.ut_user, user.c_str(), sizeof record.ut_user);
+    record.ut_tv.tv_sec = static_cast<decltype(record.ut_tv.tv_sec)>(unixMs / 1000);
+    ++count_;
+    setutxent();
+    ASSERT_NE(pututxline(&record), nullptr) << std::strerror(errno);
+    endutxent();
+  }
+
+ private:
+  std::string path_;
+  int count_ = 0;
+};
+
+TEST_F(AccountKeysTest, LoginRecordsFromBeforeTheBootAreNotTheSession) {
+  auto& machine = platform::system::MachineAccounts();
+  const std::string me = machine.AccountName(static_cast<std::uint32_t>(getuid())).value_or("");
+  ASSERT_FALSE(me.empty());
+  const std::int64_t boot = machine.BootTimeUtcMs();
+  const std::int64_t before = boot - 86400 * 1000;
+  const std::int64_t since = boot + 5000;
+  ASSERT_LE(since, platform::system::SystemClock().NowUtcMilliseconds());
+
+  const struct {
+    const char* what;
+    std::vector<std::pair<std::string, std::int64_t>> records;
+    std::int64_t expected;  // 0: not a record's time, but the session's or the boot's
+  } cases[] = {
+      {"only from before the boot", {{me, before}}, 0},
+      {"one since the boot", {{me, before}, {me, since}, {me, before + 1000}}, since},
+      {"right at the boot", {{me, boot}}, boot},
+      {"another's since the boot", {{me, before}, {"someone-else", since}}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    LoginRecords records(sandbox().DataFile(std::string("utmp-") + std::to_string(&c - cases)));
+    for (const auto& [user, ms] : c.records) records.Add(user, ms);
+    const auto accounts = machine.LoggedOnAccounts();
+    ASSERT_EQ(accounts.size(), 1u);
+    const std::int64_t start = accounts[0].sessionStartUtcMs;
+    if (c.expected != 0) {
+      EXPECT_EQ(start, c.expected);
+    } else {
+      EXPECT_GE(start, boot);
+      EXPECT_NE(start, since);
+    }
+  }
 }
 
 }  // namespace
