@@ -22,6 +22,7 @@
 #include "platform/ui/static_control.h"
 #include "resources/resource.h"
 #include "resources/resources.h"
+#include "testing/dialog_checks.h"
 #include "testing/test_environment.h"
 
 namespace {
@@ -354,21 +355,9 @@ TEST_F(NewUserTest, TheOfferDependsOnTheAccountAndTheStoredLogins) {
 }
 
 TEST_F(NewUserTest, TheDialogSitsCentredOnTheActiveWindow) {
-  HWND browser = CreateWindowExA(0, WC_STATICA, "browser", WS_POPUP | WS_VISIBLE, 100, 80, 600, 400, nullptr, nullptr,
-                                 nullptr, nullptr);
+  HWND browser = testing_support::MakeActiveBrowserWindow();
   ASSERT_NE(browser, nullptr);
-  SetActiveWindow(browser);
-  ui().OnDialog(IDD_REGISTERGLOBALID)
-      .Run([&](HWND dlg) {
-        EXPECT_EQ(GetParent(dlg), browser);
-        RECT outer{};
-        RECT inner{};
-        GetWindowRect(browser, &outer);
-        GetWindowRect(dlg, &inner);
-        EXPECT_LE(std::abs((outer.left + outer.right) - (inner.left + inner.right)), 2);
-        EXPECT_LE(std::abs((outer.top + outer.bottom) - (inner.top + inner.bottom)), 2);
-      })
-      .PressEsc();
+  ui().OnDialog(IDD_REGISTERGLOBALID).Run([&](HWND dlg) { testing_support::ExpectCentredOn(dlg, browser); }).PressEsc();
   EXPECT_EQ(db().CreateNewUser(nullptr), S_OK);
   EXPECT_EQ(ui().Dialogs().size(), 1u);
   DestroyWindow(browser);
