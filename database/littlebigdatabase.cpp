@@ -4,7 +4,7 @@
 
 #include "database/data_directory.h"
 #include "platform/registry/registry.h"
-#include "platform/ui/messagebox.h"
+#include "platform/ui/services/messagebox.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "platform/registry/registry.h"
 #include "platform/system/clock.h"
 #include "platform/system/process.h"
-#include "platform/ui/messagebox.h"
+#include "platform/ui/services/messagebox.h"
 
 namespace {
 

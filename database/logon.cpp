@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "database/data_codec.h"
-#include "database/dialog_text.h"
+#include "database/secret_text.h"
 #include "database/global_user_entry.h"
 #include "database/grepglobalidentitydlg.h"
 #include "database/littlebigdatabase.h"
@@ -13,8 +13,8 @@
 #include "database/table_file.h"
 #include "database/timestamps.h"
 #include "database/user_table_reader.h"
-#include "platform/ui/messagebox.h"
-#include "platform/ui/window.h"
+#include "platform/ui/services/messagebox.h"
+#include "platform/ui/windowing/window.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "database/littlebigdatabase.h"
 #include "database/registerglobaliddlg.h"
 #include "database/windows_account.h"
-#include "platform/ui/messagebox.h"
-#include "platform/ui/window.h"
+#include "platform/ui/services/messagebox.h"
+#include "platform/ui/windowing/window.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "database/dialog_text.h"
+#include "database/secret_text.h"
 #include "resources/resources.h"
 
 namespace {

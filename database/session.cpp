@@ -17,7 +17,7 @@
 #include "database/timestamps.h"
 #include "database/user_table_reader.h"
 #include "database/windows_account.h"
-#include "platform/ui/messagebox.h"
+#include "platform/ui/services/messagebox.h"
 
 namespace {
 

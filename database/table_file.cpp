@@ -5,7 +5,7 @@
 #include "database/log_writer.h"
 #include "database/record_framing.h"
 #include "platform/base/locked_rewrite.h"
-#include "platform/ui/messagebox.h"
+#include "platform/ui/services/messagebox.h"
 
 bool ReadTableFile(const char* path, std::string& text) {
   text.clear();

@@ -3,11 +3,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "database/littlebigdatabase.h"
 #include "platform/system/clock.h"
 
 namespace {
 
 constexpr std::size_t kVersionPartSize = 5;  // four digits and the NUL
+constexpr std::size_t kTimestampLength = 14;
 
 // A version part: one to four digits.
 bool ReadVersionPart(const char* part, std::size_t length, int& value) {
@@ -18,6 +20,21 @@ bool ReadVersionPart(const char* part, std::size_t length, int& value) {
     value = value * 10 + (part[i] - '0');
   }
   return true;
+}
+
+// "%d" of a part of the cut timestamp; an empty or non-numeric part is 0.
+int TimestampPart(const char* part) {
+  int value = 0;
+  if (std::sscanf(part, "%d", &value) != 1) value = 0;
+  return value;
+}
+
+// text[from, from + count) into out, as far as the text goes.
+void CutPart(const char* text, std::size_t length, std::size_t from, std::size_t count, char* out) {
+  if (from >= length) return;
+  if (from + count > length) count = length - from;
+  std::memcpy(out, text + from, count);
+  out[count] = '\0';
 }
 
 }  // namespace
@@ -69,4 +86,28 @@ HRESULT ParseVersionNumber(const char* text, int& number) {
   }
   number = part1 * 100000 + part2 * 1000 + part3 * 10 + part4;
   return S_OK;
+}
+
+int CLittleBigDataBase::ParseTimestampToDateTime(const char* timestamp, COleDateTime& dateTime) {
+  char theDayFromImpTS[3] = {};
+  char theMonthFromImpTS[3] = {};
+  char theYearFromImpTS[5] = {};
+  char theHoursFromImpTS[3] = {};
+  char theMinsFromImpTS[3] = {};
+  char theSecsFromImpTS[3] = {};
+  const char* text = timestamp != nullptr ? timestamp : "";
+  const std::size_t length = strnlen(text, kTimestampLength);
+  CutPart(text, length, 0, 2, theDayFromImpTS);
+  CutPart(text, length, 2, 2, theMonthFromImpTS);
+  CutPart(text, length, 4, 4, theYearFromImpTS);
+  CutPart(text, length, 8, 2, theHoursFromImpTS);
+  CutPart(text, length, 10, 2, theMinsFromImpTS);
+  CutPart(text, length, 12, 2, theSecsFromImpTS);
+
+  dateTime.SetDateTime(TimestampPart(theYearFromImpTS), TimestampPart(theMonthFromImpTS),
+                       TimestampPart(theDayFromImpTS), TimestampPart(theHoursFromImpTS),
+                       TimestampPart(theMinsFromImpTS), TimestampPart(theSecsFromImpTS));
+  // A cut-off timestamp is no time, even when its first parts make a date.
+  if (length < kTimestampLength) dateTime.SetStatus(COleDateTime::invalid);
+  return dateTime.GetStatus();
 }

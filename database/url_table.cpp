@@ -21,7 +21,7 @@
 #include "database/url_entry.h"
 #include "database/url_origin.h"
 #include "platform/base/locked_rewrite.h"
-#include "platform/ui/messagebox.h"
+#include "platform/ui/services/messagebox.h"
 
 namespace {
 

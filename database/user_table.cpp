@@ -16,7 +16,7 @@
 #include "database/user_ids.h"
 #include "database/user_table_reader.h"
 #include "platform/base/locked_rewrite.h"
-#include "platform/ui/messagebox.h"
+#include "platform/ui/services/messagebox.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // Dialog templates of the credential database: the logon dialog and the
 // new-user dialog.
 
-#include "platform/ui/button.h"
-#include "platform/ui/dialog_resource.h"
-#include "platform/ui/edit.h"
-#include "platform/ui/messagebox.h"
+#include "platform/ui/controls/button.h"
+#include "platform/ui/services/dialog_resource.h"
+#include "platform/ui/controls/edit.h"
+#include "platform/ui/services/messagebox.h"
 #include "resources/resource.h"
 #include "resources/resources.h"
 

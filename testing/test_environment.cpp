@@ -12,9 +12,9 @@
 #include "platform/registry/registry.h"
 #include "platform/system/accounts.h"
 #include "platform/system/version.h"
-#include "platform/ui/backend.h"
-#include "platform/ui/keyboard.h"
-#include "platform/ui/window.h"
+#include "platform/ui/backends/backend.h"
+#include "platform/ui/windowing/keyboard.h"
+#include "platform/ui/windowing/window.h"
 
 namespace testing_support {
 namespace {

@@ -15,8 +15,8 @@
 
 #include "platform/system/clock.h"
 #include "platform/system/process.h"
-#include "platform/ui/scripted_backend.h"
-#include "platform/ui/shell.h"
+#include "platform/ui/backends/scripted_backend.h"
+#include "platform/ui/services/shell.h"
 
 namespace testing_support {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/registry/registry.h"
-#include "platform/ui/messagebox.h"
+#include "platform/ui/services/messagebox.h"
 #include "testing/test_environment.h"
 
 namespace {

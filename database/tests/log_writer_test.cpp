@@ -8,7 +8,7 @@
 
 #include "database/littlebigdatabase.h"
 #include "platform/system/process.h"
-#include "platform/ui/messagebox.h"
+#include "platform/ui/services/messagebox.h"
 #include "testing/test_environment.h"
 
 namespace {

@@ -11,16 +11,16 @@
 #include <string>
 #include <vector>
 
-#include "database/global_settings.h"
+#include "database/config_file.h"
 #include "database/global_user_entry.h"
 #include "database/grepglobalidentitydlg.h"
 #include "database/littlebigdatabase.h"
 #include "database/tests/user_test_util.h"
 #include "platform/crypt/wincrypt.h"
-#include "platform/ui/dialog_resource.h"
-#include "platform/ui/messagebox.h"
-#include "platform/ui/scripted_backend.h"
-#include "platform/ui/static_control.h"
+#include "platform/ui/services/dialog_resource.h"
+#include "platform/ui/services/messagebox.h"
+#include "platform/ui/backends/scripted_backend.h"
+#include "platform/ui/controls/static_control.h"
 #include "resources/resource.h"
 #include "resources/resources.h"
 #include "testing/dialog_checks.h"

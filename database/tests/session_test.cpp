@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "database/global_settings.h"
+#include "database/config_file.h"
 #include "database/global_user_entry.h"
 #include "database/littlebigdatabase.h"
 #include "database/tests/user_test_util.h"
 #include "platform/crypt/wincrypt.h"
 #include "platform/system/accounts.h"
 #include "platform/system/clock.h"
-#include "platform/ui/messagebox.h"
+#include "platform/ui/services/messagebox.h"
 #include "testing/test_environment.h"
 
 namespace {

@@ -26,7 +26,7 @@
 #include "database/url_entry.h"
 #include "database/url_origin.h"
 #include "platform/crypt/wincrypt.h"
-#include "platform/ui/messagebox.h"
+#include "platform/ui/services/messagebox.h"
 #include "testing/test_environment.h"
 
 namespace {

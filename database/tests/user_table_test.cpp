@@ -22,7 +22,7 @@
 #include "database/tests/user_test_util.h"
 #include "database/user_ids.h"
 #include "platform/crypt/wincrypt.h"
-#include "platform/ui/messagebox.h"
+#include "platform/ui/services/messagebox.h"
 #include "testing/test_environment.h"
 
 namespace {

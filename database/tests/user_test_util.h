@@ -14,7 +14,7 @@
 #include "database/data_codec.h"
 #include "database/littlebigdatabase.h"
 #include "database/tests/record_test_util.h"
-#include "platform/ui/messagebox.h"
+#include "platform/ui/services/messagebox.h"
 #include "testing/test_environment.h"
 
 namespace user_test {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/atlwin.h"
-#include "platform/ui/hyperlink.h"
+#include "platform/ui/windowing/atlwin.h"
+#include "platform/ui/controls/hyperlink.h"
 
 namespace sample {
 

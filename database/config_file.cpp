@@ -1,0 +1,279 @@
+#include "database/config_file.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "database/log_writer.h"
+#include "platform/base/files.h"
+#include "platform/ui/services/messagebox.h"
+
+namespace {
+
+// Keys and values are collected into buffers of this size; one that would
+// need all of it (no room left for the NUL) is an overflow.
+constexpr std::size_t kPinaxSize = 40;
+
+constexpr char kReadAccessFailed[] = "Error - Could not have read access to MorvidexQV.cfg. Using default settings..\n";
+
+constexpr char kKeyDisableMultiuser[] = "DisableMultiuser";
+constexpr char kKeyDefaultUser[] = "DefaultUser";
+constexpr char kKeySessionExpirationTime[] = "SessionExpirationTime";
+constexpr char kKeyDisableMorvidex[] = "DisableMorvidex";
+constexpr char kKeyDisableContext[] = "DisableContext";
+
+// The number at the start of text, as "%d" reads it; false when there is
+// none or it does not fit an int.
+bool ReadNumber(const char* text, int& number) {
+  errno = 0;
+  char* end = nullptr;
+  const long value = std::strtol(text, &end, 10);
+  if (end == text || errno == ERANGE || value < INT_MIN || value > INT_MAX) return false;
+  number = static_cast<int>(value);
+  return true;
+}
+
+BYTE ReadFlag(const char* text) {
+  int number = 0;
+  if (!ReadNumber(text, number)) number = 0;
+  return number == 1 ? 1 : 0;
+}
+
+void CopyLogin(char* out, const char* login) {
+  const std::size_t n = strnlen(login, kFieldBufferSize - 1);
+  std::memcpy(out, login, n);
+  out[n] = '\0';
+}
+
+struct KeysMet {
+  bool multiuser = false;
+  bool defaultUser = false;
+  bool sessionExpiration = false;
+  bool disableMorvidex = false;
+  bool disableContext = false;
+};
+
+void ApplySetting(CGlobalSettingsInfo& settings, KeysMet& met, const char* key, const char* value) {
+  if (std::strcmp(key, kKeyDisableMultiuser) == 0) {
+    settings.m_bDisableMultiuser = ReadFlag(value);
+    met.multiuser = true;
+  } else if (std::strcmp(key, kKeyDefaultUser) == 0) {
+    std::memset(settings.m_szDefaultUser, 0, sizeof settings.m_szDefaultUser);
+    CopyLogin(settings.m_szDefaultUser, value);
+    met.defaultUser = true;
+  } else if (std::strcmp(key, kKeySessionExpirationTime) == 0) {
+    int number = 0;
+    if (ReadNumber(value, number)) settings.m_nSessionExpirationTime = number;
+    if (settings.m_nSessionExpirationTime < kMinSessionExpirationTime) {
+      settings.m_nSessionExpirationTime = kMinSessionExpirationTime;
+    }
+    met.sessionExpiration = true;
+  } else if (std::strcmp(key, kKeyDisableMorvidex) == 0) {
+    settings.m_bDisableMorvidex = ReadFlag(value);
+    met.disableMorvidex = true;
+  } else if (std::strcmp(key, kKeyDisableContext) == 0) {
+    settings.m_bDisableContext = ReadFlag(value);
+    met.disableContext = true;
+  }
+}
+
+}  // namespace
+
+void CGlobalSettingsInfo::SetDefaults() {
+  m_bDisableMultiuser = 0;
+  std::memset(m_szDefaultUser, 0, sizeof m_szDefaultUser);
+  std::memcpy(m_szDefaultUser, "none", sizeof "none");
+  m_nSessionExpirationTime = 100;
+  m_bDisableMorvidex = 0;
+  m_bDisableContext = 0;
+}
+
+HRESULT CLittleBigDataBase::WriteGlobalSettings(const CGlobalSettingsInfo& settings) {
+  std::FILE* f = platform::OpenOwnerOnly(m_szConfigPath, "w");
+  if (f == nullptr) {
+    WriteLogMessage("Error - Could not have write access to MorvidexQV.cfg...\n", LOG_STAMPED);
+    return E_FAIL;
+  }
+  const int session = settings.m_nSessionExpirationTime < kMinSessionExpirationTime
+                          ? kMinSessionExpirationTime
+                          : settings.m_nSessionExpirationTime;
+  const int login = static_cast<int>(strnlen(settings.m_szDefaultUser, sizeof settings.m_szDefaultUser));
+  std::fprintf(f, "DisableMultiuser = %d\n", settings.m_bDisableMultiuser != 0 ? 1 : 0);
+  std::fprintf(f, "DefaultUser = %.*s\n", login, settings.m_szDefaultUser);
+  std::fprintf(f, "SessionExpirationTime = %4.4d\n", session);
+  std::fprintf(f, "DisableMorvidex = %d\n", settings.m_bDisableMorvidex != 0 ? 1 : 0);
+  std::fprintf(f, "DisableContext = %d\n", settings.m_bDisableContext != 0 ? 1 : 0);
+  // A file that was not written whole (a full disk) is no success either.
+  const bool writeFailed = std::ferror(f) != 0;
+  if (std::fclose(f) != 0 || writeFailed) {
+    WriteLogMessage("Error - Could not have write access to MorvidexQV.cfg...\n", LOG_STAMPED);
+    return E_FAIL;
+  }
+  return S_OK;
+}
+
+HRESULT CLittleBigDataBase::ReadGlobalSettings(CGlobalSettingsInfo& CurrentGlobalSettings) {
+  CurrentGlobalSettings.SetDefaults();
+  KeysMet met;
+
+  std::FILE* f = platform::OpenOwnerOnly(m_szConfigPath, "r");
+  if (f == nullptr) {
+    WriteLogMessage(kReadAccessFailed, LOG_STAMPED);
+    CurrentGlobalSettings.SetDefaults();
+    return E_FAIL;
+  }
+
+  char ArgumentPinax[kPinaxSize] = {};
+  char ValuePinax[kPinaxSize] = {};
+  char* current = ArgumentPinax;
+  std::size_t position = 0;
+  bool overflow = false;
+
+  int c = 0;
+  while (!overflow && (c = std::fgetc(f)) != EOF) {
+    switch (c) {
+      case '\t':
+      case '\r':
+      case ' ':
+        break;
+      case '=':
+        if (position >= kPinaxSize) {
+          overflow = true;
+          break;
+        }
+        current[position] = '\0';
+        current = ValuePinax;
+        position = 0;
+        break;
+      case '\n':
+        if (position >= kPinaxSize) {
+          overflow = true;
+          break;
+        }
+        current[position] = '\0';
+        if (ArgumentPinax[0] != '\0' && ValuePinax[0] != '\0') {
+          ApplySetting(CurrentGlobalSettings, met, ArgumentPinax, ValuePinax);
+        }
+        std::memset(ArgumentPinax, 0, sizeof ArgumentPinax);
+        std::memset(ValuePinax, 0, sizeof ValuePinax);
+        current = ArgumentPinax;
+        position = 0;
+        break;
+      default:
+        if (position >= kPinaxSize) {
+          overflow = true;
+          break;
+        }
+        current[position++] = static_cast<char>(c);
+        break;
+    }
+  }
+  // A stream that opens but cannot be read (a directory, an I/O error) is
+  // as unreadable as a missing file, not an empty one.
+  const bool readFailed = std::ferror(f) != 0;
+  std::fclose(f);
+  if (readFailed) {
+    WriteLogMessage(kReadAccessFailed, LOG_STAMPED);
+    CurrentGlobalSettings.SetDefaults();
+    return E_FAIL;
+  }
+
+  if (overflow) {
+    WriteLogMessage(
+        "Error - An overflow occured while reading Morvidex QV configuration file. Using default settings..\n",
+        LOG_STAMPED);
+    CurrentGlobalSettings.SetDefaults();
+    return E_FAIL;
+  }
+
+  bool missing = false;
+  auto warn = [&missing](bool keyMet, const char* text) {
+    if (keyMet) return;
+    WriteLogMessage(text, LOG_STAMPED);
+    missing = true;
+  };
+  warn(met.multiuser,
+       "Warning - The \"Multiuser\" setting was not found in the configuration file. Using default setting..\n");
+  warn(met.defaultUser,
+       "Warning - The \"default user\" setting was not found in the configuration file. Using default setting..\n");
+  warn(met.sessionExpiration,
+       "Warning - The \"session expiration time\" setting was not found in the configuration file. Using default "
+       "setting..\n");
+  warn(met.disableMorvidex,
+       "Warning - The \"disable Morvidex\" setting was not found in the configuration file. Using default "
+       "setting..\n");
+  warn(met.disableContext,
+       "Warning - The \"disable context\" setting was not found in the configuration file. Using default setting..\n");
+  if (missing) {
+    MessageBoxA(m_hWndOwner, "Morvidex configuration file seems corrupted. Please check your log file for details...",
+                "Morvidex Warning...", MB_ICONERROR);
+  }
+  return S_OK;
+}
+
+namespace {
+constexpr char kSettingsUnreadable[] = "Error - Could not read Morvidex settings from MorvidexQV.cfg...\n";
+}  // namespace
+
+HRESULT CLittleBigDataBase::IsMorvidexDisabled(bool& disabled) {
+  disabled = true;
+  CGlobalSettingsInfo CurrentGlobalSettings;
+  if (FAILED(ReadGlobalSettings(CurrentGlobalSettings))) {
+    WriteLogMessage(kSettingsUnreadable, LOG_STAMPED);
+    return E_FAIL;
+  }
+  disabled = CurrentGlobalSettings.m_bDisableMorvidex == 1;
+  return S_OK;
+}
+
+HRESULT CLittleBigDataBase::GetSessionExpiration(int& hours, int& minutes) {
+  hours = 1;
+  minutes = 0;
+  CGlobalSettingsInfo CurrentGlobalSettings;
+  if (FAILED(ReadGlobalSettings(CurrentGlobalSettings))) {
+    WriteLogMessage(kSettingsUnreadable, LOG_STAMPED);
+    return E_FAIL;
+  }
+  hours = CurrentGlobalSettings.m_nSessionExpirationTime / 100;
+  minutes = CurrentGlobalSettings.m_nSessionExpirationTime % 100;
+  return S_OK;
+}
+
+HRESULT CLittleBigDataBase::GetDefaultUser(bool& singleUser, char* login) {
+  singleUser = false;
+  CGlobalSettingsInfo CurrentGlobalSettings;
+  if (FAILED(ReadGlobalSettings(CurrentGlobalSettings))) {
+    WriteLogMessage(kSettingsUnreadable, LOG_STAMPED);
+    return E_FAIL;
+  }
+  singleUser = CurrentGlobalSettings.m_bDisableMultiuser == 1;
+  if (singleUser && login != nullptr) CopyLogin(login, CurrentGlobalSettings.m_szDefaultUser);
+  return S_OK;
+}
+
+HRESULT CLittleBigDataBase::IsContextMenuDisabled(bool& disabled) {
+  disabled = false;
+  CGlobalSettingsInfo CurrentGlobalSettings;
+  if (FAILED(ReadGlobalSettings(CurrentGlobalSettings))) {
+    WriteLogMessage(kSettingsUnreadable, LOG_STAMPED);
+    return E_FAIL;
+  }
+  disabled = CurrentGlobalSettings.m_bDisableContext == 1;
+  return S_OK;
+}
+
+HRESULT CLittleBigDataBase::ToggleMorvidexDisabled() {
+  CGlobalSettingsInfo CurrentGlobalSettings;
+  if (FAILED(ReadGlobalSettings(CurrentGlobalSettings))) {
+    WriteLogMessage(kSettingsUnreadable, LOG_STAMPED);
+    return E_FAIL;
+  }
+  CurrentGlobalSettings.m_bDisableMorvidex = CurrentGlobalSettings.m_bDisableMorvidex == 1 ? 0 : 1;
+  if (FAILED(WriteGlobalSettings(CurrentGlobalSettings))) {
+    WriteLogMessage("Error - Could not update disable Morvidex setting in MorvidexQV.cfg...\n", LOG_STAMPED);
+    return E_FAIL;
+  }
+  return S_OK;
+}

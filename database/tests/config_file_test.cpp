@@ -1,0 +1,357 @@
+#include "database/config_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "database/littlebigdatabase.h"
+#include "database/log_writer.h"
+#include "platform/ui/services/messagebox.h"
+#include "testing/test_environment.h"
+
+namespace {
+
+using testing_support::FileExists;
+using testing_support::ReadFileBytes;
+using testing_support::WriteFileBytes;
+
+constexpr char kStamp[] = "09/03/2026  07:05:03 :: ";
+constexpr char kDefaultFile[] =
+    "DisableMultiuser = 0\nDefaultUser = none\nSessionExpirationTime = 0100\nDisableMorvidex = 0\n"
+    "DisableContext = 0\n";
+constexpr char kReadAccess[] = "Error - Could not have read access to MorvidexQV.cfg. Using default settings..\n";
+constexpr char kOverflow[] =
+    "Error - An overflow occured while reading Morvidex QV configuration file. Using default settings..\n";
+constexpr char kUnreadable[] = "Error - Could not read Morvidex settings from MorvidexQV.cfg...\n";
+constexpr char kWarnMultiuser[] =
+    "Warning - The \"Multiuser\" setting was not found in the configuration file. Using default setting..\n";
+constexpr char kWarnDefaultUser[] =
+    "Warning - The \"default user\" setting was not found in the configuration file. Using default setting..\n";
+constexpr char kWarnSession[] =
+    "Warning - The \"session expiration time\" setting was not found in the configuration file. Using default "
+    "setting..\n";
+constexpr char kWarnDisable[] =
+    "Warning - The \"disable Morvidex\" setting was not found in the configuration file. Using default setting..\n";
+constexpr char kWarnContext[] =
+    "Warning - The \"disable context\" setting was not found in the configuration file. Using default setting..\n";
+constexpr char kCorruptedText[] =
+    "Morvidex configuration file seems corrupted. Please check your log file for details...";
+
+HWND const kOwner = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(0x4711));
+
+std::string Stamped(const std::vector<std::string>& messages) {
+  std::string out;
+  for (const auto& m : messages) out += kStamp + m;
+  return out;
+}
+
+// The five default lines with the line of one key replaced (empty: left out).
+std::string WithLine(const std::string& key, const std::string& line) {
+  const std::pair<const char*, const char*> lines[] = {
+      {"DisableMultiuser", "DisableMultiuser = 0\n"},
+      {"DefaultUser", "DefaultUser = none\n"},
+      {"SessionExpirationTime", "SessionExpirationTime = 0100\n"},
+      {"DisableMorvidex", "DisableMorvidex = 0\n"},
+      {"DisableContext", "DisableContext = 0\n"},
+  };
+  std::string out;
+  for (const auto& [k, l] : lines) out += key == k ? line : std::string(l);
+  return out;
+}
+
+class GlobalSettingsTest : public testing_support::SandboxTest {
+ protected:
+  void SetUp() override {
+    SandboxTest::SetUp();
+    db_ = std::make_unique<CLittleBigDataBase>();
+    db_->SetOwner(kOwner, nullptr);
+  }
+  void TearDown() override {
+    db_.reset();
+    SandboxTest::TearDown();
+  }
+  CLittleBigDataBase& db() { return *db_; }
+  std::string ConfigPath() { return sandbox().DataFile(kConfigFileName); }
+  std::string LogText() { return ReadFileBytes(sandbox().DataFile(kLogFileName)); }
+  void ExpectCorruptedBox() {
+    ASSERT_EQ(ui().Boxes().size(), 1u);
+    const auto& box = ui().Boxes()[0];
+    EXPECT_EQ(box.text, kCorruptedText);
+    EXPECT_EQ(box.caption, "Morvidex Warning...");
+    EXPECT_EQ(box.style, MB_ICONERROR);
+    EXPECT_EQ(box.owner, kOwner);
+  }
+
+ private:
+  std::unique_ptr<CLittleBigDataBase> db_;
+};
+
+TEST_F(GlobalSettingsTest, DefaultsOfTheRecord) {
+  CGlobalSettingsInfo settings;
+  settings.m_bDisableMultiuser = 1;
+  std::memset(settings.m_szDefaultUser, 'x', sizeof settings.m_szDefaultUser);
+  settings.m_nSessionExpirationTime = 5;
+  settings.m_bDisableMorvidex = 1;
+  settings.m_bDisableContext = 1;
+  settings.SetDefaults();
+  EXPECT_EQ(settings.m_bDisableMultiuser, 0);
+  EXPECT_STREQ(settings.m_szDefaultUser, "none");
+  EXPECT_EQ(settings.m_szDefaultUser[sizeof settings.m_szDefaultUser - 1], '\0');
+  EXPECT_EQ(settings.m_nSessionExpirationTime, 100);
+  EXPECT_EQ(settings.m_bDisableMorvidex, 0);
+  EXPECT_EQ(settings.m_bDisableContext, 0);
+}
+
+TEST_F(GlobalSettingsTest, WriterProducesTheExactFile) {
+  ASSERT_EQ(db().WriteGlobalSettings(CGlobalSettingsInfo()), S_OK);
+  EXPECT_EQ(ReadFileBytes(ConfigPath()), kDefaultFile);
+
+  CGlobalSettingsInfo settings;
+  settings.m_bDisableMultiuser = 7;
+  std::strcpy(settings.m_szDefaultUser, "alice");
+  settings.m_nSessionExpirationTime = 15;
+  settings.m_bDisableMorvidex = 1;
+  settings.m_bDisableContext = 255;
+  ASSERT_EQ(db().WriteGlobalSettings(settings), S_OK);
+  EXPECT_EQ(ReadFileBytes(ConfigPath()),
+            "DisableMultiuser = 1\nDefaultUser = alice\nSessionExpirationTime = 0030\nDisableMorvidex = 1\n"
+            "DisableContext = 1\n");
+  EXPECT_EQ(LogText(), "");
+}
+
+TEST_F(GlobalSettingsTest, WriterBoundsAnUnterminatedLogin) {
+  CGlobalSettingsInfo settings;
+  std::memset(settings.m_szDefaultUser, 'a', sizeof settings.m_szDefaultUser);
+  ASSERT_EQ(db().WriteGlobalSettings(settings), S_OK);
+  const std::string text = ReadFileBytes(ConfigPath());
+  EXPECT_NE(text.find("DefaultUser = " + std::string(kFieldBufferSize, 'a') + "\n"), std::string::npos);
+}
+
+TEST_F(GlobalSettingsTest, WriterFailureIsLogged) {
+  std::filesystem::create_directory(ConfigPath());  // a directory cannot be opened for writing
+  EXPECT_EQ(db().WriteGlobalSettings(CGlobalSettingsInfo()), E_FAIL);
+  EXPECT_EQ(LogText(), Stamped({"Error - Could not have write access to MorvidexQV.cfg...\n"}));
+}
+
+struct ReadCase {
+  const char* name;
+  std::string content;
+  HRESULT result;
+  int multiuser;
+  const char* user;
+  int session;
+  int disable;
+  int context;
+  std::vector<std::string> log;
+  bool corruptedBox;
+};
+
+TEST_F(GlobalSettingsTest, ReaderRules) {
+  const std::string k39(39, 'k');
+  const std::string k40(40, 'k');
+  const std::string v39(39, 'v');
+  const std::string v40(40, 'v');
+  const std::string v41(41, 'v');
+  const ReadCase cases[] = {
+      {"defaults", kDefaultFile, S_OK, 0, "none", 100, 0, 0, {}, false},
+      {"short session", WithLine("SessionExpirationTime", "SessionExpirationTime = 0015\n"), S_OK, 0, "none", 30, 0, 0,
+       {}, false},
+      {"long session", WithLine("SessionExpirationTime", "SessionExpirationTime = 9959\n"), S_OK, 0, "none", 9959, 0,
+       0, {}, false},
+      {"session not a number", WithLine("SessionExpirationTime", "SessionExpirationTime = soon\n"), S_OK, 0, "none",
+       100, 0, 0, {}, false},
+      {"session not a number keeps earlier line",
+       WithLine("SessionExpirationTime", "SessionExpirationTime = 0200\nSessionExpirationTime = soon\n"), S_OK, 0,
+       "none", 200, 0, 0, {}, false},
+      {"session beyond int", WithLine("SessionExpirationTime", "SessionExpirationTime = 99999999999999999999\n"), S_OK,
+       0, "none", 100, 0, 0, {}, false},
+      {"negative session", WithLine("SessionExpirationTime", "SessionExpirationTime = -5\n"), S_OK, 0, "none", 30, 0,
+       0, {}, false},
+      {"disable 2", WithLine("DisableMorvidex", "DisableMorvidex = 2\n"), S_OK, 0, "none", 100, 0, 0, {}, false},
+      {"disable word", WithLine("DisableMorvidex", "DisableMorvidex = yes\n"), S_OK, 0, "none", 100, 0, 0, {}, false},
+      {"disable 1", WithLine("DisableMorvidex", "DisableMorvidex = 1\n"), S_OK, 0, "none", 100, 1, 0, {}, false},
+      {"no blanks", WithLine("DisableMorvidex", "DisableMorvidex=1\n"), S_OK, 0, "none", 100, 1, 0, {}, false},
+      {"blank inside key", WithLine("DisableMorvidex", " Disable Morvidex\t=\t1 \n"), S_OK, 0, "none", 100, 1, 0, {},
+       false},
+      {"number with trailing text", WithLine("DisableMorvidex", "DisableMorvidex = 1x\n"), S_OK, 0, "none", 100, 1, 0,
+       {}, false},
+      {"key is case-sensitive", WithLine("DisableMorvidex", "disablemorvidex = 1\n"), S_OK, 0, "none", 100, 0, 0,
+       {kWarnDisable}, true},
+      {"login with blank", WithLine("DefaultUser", "DefaultUser = John Smith\n"), S_OK, 0, "JohnSmith", 100, 0, 0, {},
+       false},
+      {"second equals restarts value", WithLine("DefaultUser", "DefaultUser = a=b\n"), S_OK, 0, "b", 100, 0, 0, {},
+       false},
+      {"single user", WithLine("DisableMultiuser", "DisableMultiuser = 1\n"), S_OK, 1, "none", 100, 0, 0, {}, false},
+      {"context", WithLine("DisableContext", "DisableContext = 1\n"), S_OK, 0, "none", 100, 0, 1, {}, false},
+      {"value of 39", WithLine("DefaultUser", "DefaultUser = " + v39 + "\n"), S_OK, 0, v39.c_str(), 100, 0, 0, {},
+       false},
+      {"unknown key of 39", std::string(kDefaultFile) + k39 + " = 1\n", S_OK, 0, "none", 100, 0, 0, {}, false},
+      {"value of 40 before LF", "DisableMorvidex = 1\n" + WithLine("DefaultUser", "DefaultUser = " + v40 + "\n"),
+       E_FAIL, 0, "none", 100, 0, 0, {kOverflow}, false},
+      {"value of 40 before equals", "DisableMorvidex = 1\nDefaultUser = " + v40 + "=x\n", E_FAIL, 0, "none", 100, 0, 0,
+       {kOverflow}, false},
+      {"key of 40 before equals", "DisableMorvidex = 1\n" + k40 + " = 1\n", E_FAIL, 0, "none", 100, 0, 0, {kOverflow},
+       false},
+      {"key of 40 before LF", "DisableMorvidex = 1\n" + k40 + "\n", E_FAIL, 0, "none", 100, 0, 0, {kOverflow}, false},
+      {"value of 41 at end of file", "DisableMorvidex = 1\nDefaultUser = " + v41, E_FAIL, 0, "none", 100, 0, 0,
+       {kOverflow}, false},
+      {"last line without LF", "DisableMultiuser = 0\nDefaultUser = none\nSessionExpirationTime = 0100\n"
+                               "DisableMorvidex = 0\nDisableContext = 1",
+       S_OK, 0, "none", 100, 0, 0, {kWarnContext}, true},
+      {"empty value", WithLine("DisableContext", "DisableContext = \n"), S_OK, 0, "none", 100, 0, 0, {kWarnContext},
+       true},
+      {"line without equals", WithLine("DisableContext", "DisableContext 1\n"), S_OK, 0, "none", 100, 0, 0,
+       {kWarnContext}, true},
+      {"empty key", WithLine("DisableContext", " = 1\n"), S_OK, 0, "none", 100, 0, 0, {kWarnContext}, true},
+      {"CRLF", "DisableMultiuser = 1\r\nDefaultUser = bob\r\nSessionExpirationTime = 0230\r\nDisableMorvidex = 1\r\n"
+               "DisableContext = 1\r\n",
+       S_OK, 1, "bob", 230, 1, 1, {}, false},
+      {"any order, other keys, later value wins",
+       "DisableContext = 1\nFoo = bar\nDefaultUser = x\nDisableMorvidex = 1\nSessionExpirationTime = 0045\n"
+       "DisableMultiuser = 1\nDefaultUser = y\n",
+       S_OK, 1, "y", 45, 1, 1, {}, false},
+      {"empty file", "", S_OK, 0, "none", 100, 0, 0,
+       {kWarnMultiuser, kWarnDefaultUser, kWarnSession, kWarnDisable, kWarnContext}, true},
+      {"only session", "SessionExpirationTime = 0300\n", S_OK, 0, "none", 300, 0, 0,
+       {kWarnMultiuser, kWarnDefaultUser, kWarnDisable, kWarnContext}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFileBytes(ConfigPath(), c.content);
+    ClearLogFile();
+    ui().ClearRecord();
+    if (c.corruptedBox) ui().AnswerBox(IDOK);
+    CGlobalSettingsInfo settings;
+    settings.m_bDisableMorvidex = 1;  // whatever the record held before is replaced
+    std::strcpy(settings.m_szDefaultUser, "stale");
+    EXPECT_EQ(db().ReadGlobalSettings(settings), c.result);
+    EXPECT_EQ(settings.m_bDisableMultiuser, c.multiuser);
+    EXPECT_STREQ(settings.m_szDefaultUser, c.user);
+    EXPECT_EQ(settings.m_nSessionExpirationTime, c.session);
+    EXPECT_EQ(settings.m_bDisableMorvidex, c.disable);
+    EXPECT_EQ(settings.m_bDisableContext, c.context);
+    EXPECT_EQ(LogText(), Stamped(c.log));
+    if (c.corruptedBox) {
+      ExpectCorruptedBox();
+    } else {
+      EXPECT_TRUE(ui().Boxes().empty());
+    }
+  }
+}
+
+TEST_F(GlobalSettingsTest, ReaderFailsOnMissingOrUnreadableFile) {
+  CGlobalSettingsInfo settings;
+  settings.m_nSessionExpirationTime = 500;
+  EXPECT_EQ(db().ReadGlobalSettings(settings), E_FAIL);
+  EXPECT_EQ(settings.m_nSessionExpirationTime, 100);
+  std::filesystem::create_directory(ConfigPath());  // opens, but cannot be read
+  EXPECT_EQ(db().ReadGlobalSettings(settings), E_FAIL);
+  EXPECT_EQ(LogText(), Stamped({kReadAccess, kReadAccess}));
+  EXPECT_TRUE(ui().Boxes().empty());
+}
+
+TEST_F(GlobalSettingsTest, ShortSessionIsWrittenBackAsThirty) {
+  WriteFileBytes(ConfigPath(), WithLine("SessionExpirationTime", "SessionExpirationTime = 0015\n"));
+  CGlobalSettingsInfo settings;
+  ASSERT_EQ(db().ReadGlobalSettings(settings), S_OK);
+  ASSERT_EQ(db().WriteGlobalSettings(settings), S_OK);
+  EXPECT_EQ(ReadFileBytes(ConfigPath()), WithLine("SessionExpirationTime", "SessionExpirationTime = 0030\n"));
+}
+
+TEST_F(GlobalSettingsTest, GettersReportTheFile) {
+  WriteFileBytes(ConfigPath(), "DisableMultiuser = 1\nDefaultUser = carol\nSessionExpirationTime = 9959\n"
+                               "DisableMorvidex = 1\nDisableContext = 1\n");
+  bool disabled = false;
+  EXPECT_EQ(db().IsMorvidexDisabled(disabled), S_OK);
+  EXPECT_TRUE(disabled);
+  int hours = 0, minutes = 0;
+  EXPECT_EQ(db().GetSessionExpiration(hours, minutes), S_OK);
+  EXPECT_EQ(hours, 99);
+  EXPECT_EQ(minutes, 59);
+  bool single = false;
+  char login[kFieldBufferSize] = "untouched";
+  EXPECT_EQ(db().GetDefaultUser(single, login), S_OK);
+  EXPECT_TRUE(single);
+  EXPECT_STREQ(login, "carol");
+  bool context = false;
+  EXPECT_EQ(db().IsContextMenuDisabled(context), S_OK);
+  EXPECT_TRUE(context);
+
+  WriteFileBytes(ConfigPath(), WithLine("DefaultUser", "DefaultUser = carol\n"));
+  std::strcpy(login, "untouched");
+  EXPECT_EQ(db().GetDefaultUser(single, login), S_OK);
+  EXPECT_FALSE(single);
+  EXPECT_STREQ(login, "untouched");
+  EXPECT_EQ(db().IsMorvidexDisabled(disabled), S_OK);
+  EXPECT_FALSE(disabled);
+  EXPECT_EQ(LogText(), "");
+}
+
+TEST_F(GlobalSettingsTest, GettersReportTheirFailureOutputsWithoutAFile) {
+  bool disabled = false;
+  EXPECT_EQ(db().IsMorvidexDisabled(disabled), E_FAIL);
+  EXPECT_TRUE(disabled);
+  int hours = 7, minutes = 7;
+  EXPECT_EQ(db().GetSessionExpiration(hours, minutes), E_FAIL);
+  EXPECT_EQ(hours, 1);
+  EXPECT_EQ(minutes, 0);
+  bool single = true;
+  char login[kFieldBufferSize] = "untouched";
+  EXPECT_EQ(db().GetDefaultUser(single, login), E_FAIL);
+  EXPECT_FALSE(single);
+  EXPECT_STREQ(login, "untouched");
+  bool context = true;
+  EXPECT_EQ(db().IsContextMenuDisabled(context), E_FAIL);
+  EXPECT_FALSE(context);
+  EXPECT_EQ(LogText(), Stamped({kReadAccess, kUnreadable, kReadAccess, kUnreadable, kReadAccess, kUnreadable,
+                                kReadAccess, kUnreadable}));
+  EXPECT_TRUE(ui().Boxes().empty());
+  EXPECT_FALSE(FileExists(ConfigPath()));
+}
+
+TEST_F(GlobalSettingsTest, OverflowMakesTheGettersFail) {
+  WriteFileBytes(ConfigPath(), "DisableMorvidex = 0\nDefaultUser = " + std::string(40, 'x') + "\n");
+  bool disabled = false;
+  EXPECT_EQ(db().IsMorvidexDisabled(disabled), E_FAIL);
+  EXPECT_TRUE(disabled);
+  EXPECT_EQ(LogText(), Stamped({kOverflow, kUnreadable}));
+}
+
+TEST_F(GlobalSettingsTest, GetterShowsTheCorruptedBoxAndGoesOn) {
+  WriteFileBytes(ConfigPath(), WithLine("DisableMorvidex", ""));
+  ui().AnswerBox(IDOK);
+  bool disabled = true;
+  EXPECT_EQ(db().IsMorvidexDisabled(disabled), S_OK);
+  EXPECT_FALSE(disabled);
+  ExpectCorruptedBox();
+  EXPECT_EQ(LogText(), Stamped({kWarnDisable}));
+}
+
+TEST_F(GlobalSettingsTest, ToggleFlipsAndRewritesAllLines) {
+  WriteFileBytes(ConfigPath(), kDefaultFile);
+  ASSERT_EQ(db().ToggleMorvidexDisabled(), S_OK);
+  EXPECT_EQ(ReadFileBytes(ConfigPath()), WithLine("DisableMorvidex", "DisableMorvidex = 1\n"));
+  ASSERT_EQ(db().ToggleMorvidexDisabled(), S_OK);
+  EXPECT_EQ(ReadFileBytes(ConfigPath()), kDefaultFile);
+
+  // Missing keys come back with their defaults.
+  WriteFileBytes(ConfigPath(), "DefaultUser = dave\n");
+  ui().AnswerBox(IDOK);
+  ASSERT_EQ(db().ToggleMorvidexDisabled(), S_OK);
+  EXPECT_EQ(ReadFileBytes(ConfigPath()),
+            "DisableMultiuser = 0\nDefaultUser = dave\nSessionExpirationTime = 0100\nDisableMorvidex = 1\n"
+            "DisableContext = 0\n");
+  ExpectCorruptedBox();
+}
+
+TEST_F(GlobalSettingsTest, ToggleDoesNotCreateAMissingFile) {
+  EXPECT_EQ(db().ToggleMorvidexDisabled(), E_FAIL);
+  EXPECT_FALSE(FileExists(ConfigPath()));
+  EXPECT_EQ(LogText(), Stamped({kReadAccess, kUnreadable}));
+}
+
+}  // namespace

@@ -1,0 +1,50 @@
+#pragma once
+// How the terminal shows a dialog: its controls laid out from the template
+// in character cells (4 horizontal and 8 vertical dialog units to a cell,
+// narrowed to fit 80 columns), inside a frame with the caption.
+//
+// Every control that can ever take input carries a number, given by its
+// place in tab order and kind alone, so it stays the same while the dialog
+// is open whatever the control's state: push buttons <Apply> (the default
+// one <<OK>>), check boxes [x] and [ ], edits [text___] (password edits
+// masked with '*', read-only ones {text}), lists with their items (*
+// chosen), drop-down lists [item v] and links _Visit us_. A control that
+// cannot take input now (disabled, or a read-only edit) has '-' in place of
+// its number, and the one with the focus has '>' before it.
+
+#include <string>
+#include <vector>
+
+#include "platform/ui/services/dialog_resource.h"
+#include "platform/ui/services/snapshot.h"
+
+namespace platform::ui {
+
+enum class TerminalKind { kLabel, kGroup, kImage, kButton, kCheck, kRadio, kEdit, kList, kCombo, kLink, kOther };
+
+// One control of a dialog as the terminal uses it.
+struct TerminalControl {
+  TerminalKind kind = TerminalKind::kLabel;
+  int number = 0;                  // what the person types for it; 0 when it takes no input
+  ControlSnapshot state;           // as it is now
+  const DialogItemTemplate* item = nullptr;  // its place in the template, if it has one
+  std::string label;               // its text without '&' marks, or the label before it
+};
+
+// Whether the control takes input now: numbered, shown, enabled and, for an
+// edit, not read-only.
+bool CanTakeInputNow(const TerminalControl& c);
+
+// The controls of a dialog window, in tab order, with their numbers.
+std::vector<TerminalControl> TerminalControls(HWND dialog, const DialogTemplate& tmpl, const DialogSnapshot& snap);
+
+// The dialog drawn, one string per line, without line ends.
+std::vector<std::string> DrawDialog(const DialogTemplate& tmpl, const DialogSnapshot& snap,
+                                    const std::vector<TerminalControl>& controls, bool closeBox);
+
+// A window text as shown: '&' marks taken out, "&&" as '&'.
+std::string WithoutMnemonics(const std::string& text);
+// The number of characters (code points) of a UTF-8 text.
+std::size_t TextWidth(const std::string& text);
+
+}  // namespace platform::ui

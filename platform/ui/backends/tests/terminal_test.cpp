@@ -1,0 +1,688 @@
+// The terminal backend driven through files as a person's keyboard and
+// screen: a sample dialog drawn and worked with typed lines, popup menus,
+// file dialogs, and what is decided when the input ends.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ui/windowing/atlwin.h"
+#include "platform/ui/services/commdlg.h"
+#include "platform/ui/services/menu.h"
+#include "platform/ui/backends/terminal_backend.h"
+#include "testing/test_environment.h"
+
+namespace {
+
+using platform::ui::TerminalBackend;
+
+enum : int {
+  kSignIn = 9101,
+  kName = 201,      // limit 8
+  kPassword = 202,  // password
+  kRemember = 203,  // check box
+  kNotify = 204,    // disabled check box
+  kFruit = 205,     // extended selection
+  kColour = 206,    // drop-down list
+  kHelp = 207,      // asks a question in a box
+};
+
+void RegisterSignIn() {
+  using namespace platform::ui;
+  DialogTemplate t;
+  t.id = kSignIn;
+  t.caption = "Sign in";
+  t.cx = 200;
+  t.cy = 130;
+  t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
+  t.items = {
+      LText("&Name:", IDC_STATIC, 7, 9, 40, 8),
+      EditText(kName, 50, 7, 100, 12, ES_AUTOHSCROLL),
+      LText("&Password:", IDC_STATIC, 7, 25, 40, 8),
+      EditText(kPassword, 50, 23, 100, 12, ES_PASSWORD | ES_AUTOHSCROLL),
+      AutoCheckBox("&Remember me", kRemember, 50, 39, 100, 10),
+      AutoCheckBox("Notify me", kNotify, 50, 51, 100, 10, WS_DISABLED),
+      LText("Fruit:", IDC_STATIC, 7, 67, 40, 8),
+      ListBox(kFruit, 50, 65, 70, 34, LBS_EXTENDEDSEL | WS_VSCROLL | WS_TABSTOP),
+      ComboBox(kColour, 130, 65, 60, 50, CBS_DROPDOWNLIST),
+      PushButton("&Help", kHelp, 7, 110, 50, 14),
+      DefPushButton("OK", IDOK, 80, 110, 50, 14),
+      PushButton("Cancel", IDCANCEL, 140, 110, 50, 14),
+  };
+  RegisterDialogTemplate(t);
+}
+
+class CSignInDlg : public CDialogImpl<CSignInDlg> {
+ public:
+  enum { IDD = kSignIn };
+  BEGIN_MSG_MAP(CSignInDlg)
+    MESSAGE_HANDLER(WM_INITDIALOG, OnInitDialog)
+    COMMAND_ID_HANDLER(IDOK, OnOK)
+    COMMAND_ID_HANDLER(IDCANCEL, OnCancel)
+    COMMAND_ID_HANDLER(kHelp, OnHelp)
+  END_MSG_MAP()
+
+  LRESULT OnInitDialog(UINT, WPARAM, LPARAM, BOOL&) {
+    SendDlgItemMessage(kName, EM_LIMITTEXT, 8);
+    for (const char* f : {"apple", "banana", "cherry", "damson", "elder", "fig"}) {
+      SendDlgItemMessage(kFruit, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(f));
+    }
+    for (const char* c : {"red", "green", "blue"}) {
+      SendDlgItemMessage(kColour, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(c));
+    }
+    SendDlgItemMessage(kColour, CB_SETCURSEL, 0);
+    return TRUE;
+  }
+  LRESULT OnOK(WORD, WORD, HWND, BOOL&) {
+    char text[64] = {};
+    GetDlgItemText(kName, text, sizeof text);
+    name = text;
+    GetDlgItemText(kPassword, text, sizeof text);
+    password = text;
+    remember = IsDlgButtonChecked(kRemember) == BST_CHECKED;
+    int sel[16] = {};
+    const int n = static_cast<int>(SendDlgItemMessage(kFruit, LB_GETSELITEMS, 16, reinterpret_cast<LPARAM>(sel)));
+    fruit.assign(sel, sel + std::max(n, 0));
+    const int c = static_cast<int>(SendDlgItemMessage(kColour, CB_GETCURSEL));
+    if (c >= 0) {
+      SendDlgItemMessage(kColour, CB_GETLBTEXT, c, reinterpret_cast<LPARAM>(text));
+      colour = text;
+    }
+    EndDialog(IDOK);
+    return 0;
+  }
+  LRESULT OnCancel(WORD, WORD, HWND, BOOL&) {
+    EndDialog(IDCANCEL);
+    return 0;
+  }
+  LRESULT OnHelp(WORD, WORD, HWND, BOOL&) {
+    helpAnswer = ::MessageBoxA(m_hWnd, "Show the help?", "Help", MB_YESNO | MB_ICONQUESTION);
+    return 0;
+  }
+
+  std::string name;
+  std::string password;
+  bool remember = false;
+  std::vector<int> fruit;
+  std::string colour;
+  int helpAnswer = 0;
+};
+
+// Any dialog of the sign-in id, ended by its buttons.
+class CPlainDialog : public CDialogImpl<CPlainDialog> {
+ public:
+  enum { IDD = kSignIn };
+  BEGIN_MSG_MAP(CPlainDialog)
+    COMMAND_RANGE_HANDLER(IDOK, IDCANCEL, OnButton)
+  END_MSG_MAP()
+  LRESULT OnButton(WORD, WORD id, HWND, BOOL&) {
+    EndDialog(id);
+    return 0;
+  }
+};
+
+std::string Slurp(std::FILE* f) {
+  std::string out;
+  std::rewind(f);
+  int c = 0;
+  while ((c = std::fgetc(f)) != EOF) out.push_back(static_cast<char>(c));
+  return out;
+}
+
+// The person's keyboard (lines typed, then the end of input), the screen and
+// the notices, as files.
+class Terminal {
+ public:
+  explicit Terminal(const std::string& typed) : Terminal(TypedInto(std::tmpfile(), typed)) {}
+  // Reads from `in`, which it closes.
+  explicit Terminal(std::FILE* in) : in_(in), out_(std::tmpfile()), notices_(std::tmpfile()) {
+    backend_ = std::make_unique<TerminalBackend>(in_, out_, notices_);
+    platform::ui::SetBackend(backend_.get());
+  }
+  ~Terminal() {
+    std::fclose(in_);
+    std::fclose(out_);
+    std::fclose(notices_);
+  }
+  std::string Screen() { return Slurp(out_); }
+  std::string Notices() { return Slurp(notices_); }
+  // The dialog drawings on the screen, each from its top line to its bottom
+  // line, and what was written below each one.
+  std::vector<std::string> Drawings() { return Split().first; }
+  std::vector<std::string> Below() { return Split().second; }
+
+ private:
+  static std::FILE* TypedInto(std::FILE* f, const std::string& typed) {
+    std::fputs(typed.c_str(), f);
+    std::rewind(f);
+    return f;
+  }
+
+  std::pair<std::vector<std::string>, std::vector<std::string>> Split() {
+    std::vector<std::string> drawings;
+    std::vector<std::string> below;
+    const std::string screen = Screen();
+    std::size_t at = 0;
+    while ((at = screen.find("\n+- ", at)) != std::string::npos) {
+      if (!below.empty()) below.back() = below.back().substr(0, at - (screen.size() - below.back().size()));
+      const std::size_t end = screen.find("\n+-", at + 4);
+      const std::size_t stop = end == std::string::npos ? screen.size() : std::min(screen.size(), screen.find('\n', end + 1));
+      drawings.push_back(screen.substr(at + 1, stop - at - 1));
+      below.push_back(screen.substr(stop));
+      at = stop;
+    }
+    return {drawings, below};
+  }
+
+  std::FILE* in_;
+  std::FILE* out_;
+  std::FILE* notices_;
+  std::unique_ptr<TerminalBackend> backend_;
+};
+
+class TerminalTest : public testing_support::SandboxTest {
+ protected:
+  void SetUp() override {
+    SandboxTest::SetUp();
+    RegisterSignIn();
+  }
+  void TearDown() override {
+    platform::ui::SetBackend(&ui());
+    SandboxTest::TearDown();
+  }
+  static bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+  static std::string Trim(const std::string& s) {
+    const std::size_t b = s.find_first_not_of(" \n");
+    return b == std::string::npos ? "" : s.substr(b, s.find_last_not_of(" \n") - b + 1);
+  }
+};
+
+TEST_F(TerminalTest, TheDialogIsDrawnFromItsTemplate) {
+  Terminal terminal("esc\n");
+  CSignInDlg dlg;
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  const auto drawings = terminal.Drawings();
+  ASSERT_EQ(drawings.size(), 1u) << terminal.Screen();
+  const std::string& d = drawings[0];
+  const std::vector<std::string> expected = {
+      "+- Sign in ------------------------------------[X]-+",
+      "|                                                  |",
+      "|  Name:     >1[______________________]            |",
+      "|                                                  |",
+      "|  Password:  2[______________________]            |",
+      "|                                                  |",
+      "|             3[ ] Remember me                     |",
+      "|                                                  |",
+      "|             -[ ] Notify me                       |",
+      "|  Fruit:     5| 1 apple          6[red        v]  |",
+      "|              | 2 banana                          |",
+      "|              | 3 cherry                          |",
+      "|              |  ... 6 items                      |",
+      "|                                                  |",
+      "|                                                  |",
+      "|    7<Help>            8<<OK>>       9<Cancel>    |",
+      "|                                                  |",
+      "|                                                  |",
+      "+--------------------------------------------------+",
+  };
+
+  std::string want;
+  for (const auto& line : expected) want += line + "\n";
+  want.pop_back();
+  EXPECT_EQ(d, want) << d;
+  EXPECT_TRUE(Has(terminal.Screen(), "number: use a control"));
+}
+
+TEST_F(TerminalTest, ThePersonWorksTheDialogWithTypedLines) {
+  Terminal terminal("1 alice\n2 s3cr3t\n3\n5 2 4\n6 blue\nok\n");
+  CSignInDlg dlg;
+  EXPECT_EQ(dlg.DoModal(), IDOK);
+  EXPECT_EQ(dlg.name, "alice");
+  EXPECT_EQ(dlg.password, "s3cr3t");
+  EXPECT_TRUE(dlg.remember);
+  EXPECT_EQ(dlg.fruit, (std::vector<int>{1, 3}));
+  EXPECT_EQ(dlg.colour, "blue");
+  const auto drawings = terminal.Drawings();
+  ASSERT_EQ(drawings.size(), 6u);
+  const std::string& last = drawings.back();
+  EXPECT_TRUE(Has(last, "1[alice__")) << last;
+  EXPECT_TRUE(Has(last, "2[******__")) << last;
+  EXPECT_TRUE(Has(last, "3[x] Remember me")) << last;
+  EXPECT_TRUE(Has(last, "|*2 banana")) << last;
+  EXPECT_TRUE(Has(last, "6[blue ")) << last;
+  EXPECT_TRUE(Has(last, ">6[")) << "the focus is on the last control used\n" << last;
+  EXPECT_FALSE(Has(terminal.Screen(), "s3cr3t"));
+  EXPECT_EQ(terminal.Notices(), "");
+}
+
+TEST_F(TerminalTest, ANumberAloneAsksForTheTextOrTheItems) {
+  Terminal terminal("2\nhidden\n5\n+3 +5\n1\n\nenter\n");
+  CSignInDlg dlg;
+  EXPECT_EQ(dlg.DoModal(), IDOK);
+  EXPECT_EQ(dlg.password, "hidden");
+  EXPECT_EQ(dlg.fruit, (std::vector<int>{2, 4}));
+  EXPECT_EQ(dlg.name, "");
+  const std::string screen = terminal.Screen();
+  EXPECT_TRUE(Has(screen, "\"Password\": type the password (it is not shown)")) << screen;
+  EXPECT_TRUE(Has(screen, "Items of \"Fruit\":\n      1 apple\n      2 banana\n")) << screen;
+  EXPECT_TRUE(Has(screen, "\"Name\": type the new text")) << screen;
+  EXPECT_TRUE(Has(screen, "Nothing was changed.")) << screen;
+  EXPECT_FALSE(Has(screen, "hidden"));
+}
+
+TEST_F(TerminalTest, WhatCannotBeDoneIsSaidBelowTheDrawing) {
+  struct Case {
+    const char* typed;
+    const char* said;
+  } cases[] = {
+      {"1 abcdefghijk", "\"Name\" took only \"abcdefgh\"."},
+      {"2 abcdefghijklmnopqrstuvwxyz0123456789abcdefghijklmnopqrstuvwxyz0123456789", ""},
+      {"4", "\"Notify me\" is not available now."},
+      {"4 on", "\"Notify me\" is not available now."},
+      {"99", "There is no control 99."},
+      {"3 maybe", "Check box 3 takes on or off"},
+      {"5 7", "\"Fruit\" has no item 7 (it has 1 to 6)."},
+      {"6 1 2", "list 6 takes one item."},
+      {"6 purple", "has no item \"purple\"."},
+      {"7 now", "\"Help\" takes no text; type 7 alone to use it."},
+      {"fly", "I did not understand \"fly\". Type ? for help."},
+      {"?", "How to use this dialog:"},
+      {"clear 3", "clear takes the number of a field."},
+  };
+  for (const auto& c : cases) {
+    Terminal terminal(std::string(c.typed) + "\ncancel\n");
+    CSignInDlg dlg;
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL) << c.typed;
+    const auto below = terminal.Below();
+    ASSERT_EQ(below.size(), 2u) << c.typed;
+    // What the action did is said below the next drawing.
+    const std::string note = below[1].substr(0, below[1].find("(number:"));
+    if (*c.said == '\0') {
+      EXPECT_EQ(Trim(note), "") << c.typed;
+    } else {
+      EXPECT_TRUE(Has(note, c.said)) << c.typed << "\n" << note;
+    }
+  }
+}
+
+TEST_F(TerminalTest, FocusKeysAndTheCloseBox) {
+  Terminal terminal("tab\ntab\nback\nclose\n");
+  CSignInDlg dlg;
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  const auto drawings = terminal.Drawings();
+  ASSERT_EQ(drawings.size(), 4u);
+  EXPECT_TRUE(Has(drawings[1], ">2[")) << drawings[1];
+  EXPECT_TRUE(Has(drawings[2], ">3[ ]")) << drawings[2];
+  EXPECT_TRUE(Has(drawings[3], ">2[")) << drawings[3];
+}
+
+TEST_F(TerminalTest, ABoxFromInsideTheDialogIsAnsweredThereAndTheDialogDrawnAgain) {
+  Terminal terminal("7\ny\n1 bob\nenter\n");
+  CSignInDlg dlg;
+  EXPECT_EQ(dlg.DoModal(), IDOK);
+  EXPECT_EQ(dlg.helpAnswer, IDYES);
+  EXPECT_EQ(dlg.name, "bob");
+  const std::string screen = terminal.Screen();
+  EXPECT_TRUE(Has(screen, "+-- Help (question) --\n| Show the help?\n+ [Y]es  [N]o > ")) << screen;
+  EXPECT_EQ(terminal.Drawings().size(), 3u);
+}
+
+TEST_F(TerminalTest, AtTheEndOfInputNothingIsDecidedForThePerson) {
+  // The box inside takes the safe answer, the dialog is cancelled with what
+  // was typed left unused, and both are said on the notice stream.
+  Terminal terminal("1 bob\n7\n");
+  CSignInDlg dlg;
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  EXPECT_EQ(dlg.helpAnswer, IDNO);
+  EXPECT_EQ(dlg.name, "");
+  EXPECT_EQ(terminal.Notices(),
+            "Help: Show the help? [no answer; taken as No]\n"
+            "Sign in: no answer; the dialog was cancelled\n");
+
+  // With no input at all.
+  std::FILE* screen = std::tmpfile();
+  std::FILE* notices = std::tmpfile();
+  TerminalBackend nobody(nullptr, screen, notices);
+  platform::ui::SetBackend(&nobody);
+  CSignInDlg again;
+  EXPECT_EQ(again.DoModal(), IDCANCEL);
+  EXPECT_EQ(Slurp(notices), "Sign in: nobody can answer here; the dialog was cancelled\n");
+  EXPECT_EQ(::MessageBoxA(nullptr, "Delete everything?", "Question", MB_YESNO), IDNO);
+  EXPECT_EQ(::MessageBoxA(nullptr, "Go on?", "Question", MB_OKCANCEL), IDCANCEL);
+  EXPECT_EQ(::MessageBoxA(nullptr, "Done.", "Note", MB_OK), IDOK);
+  platform::ui::SetBackend(&ui());
+  std::fclose(screen);
+  std::fclose(notices);
+}
+
+TEST_F(TerminalTest, AFieldIsNamedByTheLabelOnItsLeftWhereTheTemplateListsLabelsLast) {
+  using namespace platform::ui;
+  DialogTemplate t;
+  t.id = kSignIn;
+  t.caption = "Validation";
+  t.cx = 200;
+  t.cy = 60;
+  t.style = WS_POPUP | WS_CAPTION | DS_MODALFRAME;
+  t.items = {
+      EditText(kName, 86, 10, 100, 14, ES_AUTOHSCROLL),
+      EditText(kPassword, 86, 30, 100, 14, ES_PASSWORD | ES_AUTOHSCROLL),
+      DefPushButton("Submit", IDOK, 46, 44, 50, 14),
+      PushButton("Cancel", IDCANCEL, 110, 44, 50, 14),
+      RText("Login", IDC_STATIC, 10, 13, 70, 8),
+      RText("Password", IDC_STATIC, 10, 33, 70, 8),
+  };
+  RegisterDialogTemplate(t);
+  Terminal terminal("2\nx\n1\n");
+  CPlainDialog dlg;
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  const std::string screen = terminal.Screen();
+  EXPECT_TRUE(Has(screen, "\"Password\": type the password")) << screen;
+  EXPECT_TRUE(Has(screen, "\"Login\": type the new text")) << screen;
+  EXPECT_TRUE(Has(screen, "|               Login >1[")) << screen;
+}
+
+// A login whose name is preset and read-only until "Change login" is
+// ticked, with a button that is disabled until then: the numbers of the
+// others stay where they were either way.
+constexpr int kPresetLogin = 9102;
+
+void RegisterPresetLogin() {
+  using namespace platform::ui;
+  DialogTemplate t;
+  t.id = kPresetLogin;
+  t.caption = "Validation";
+  t.cx = 228;
+  t.cy = 100;
+  t.style = WS_POPUP | WS_CAPTION | DS_MODALFRAME;
+  t.items = {
+      EditText(kName, 92, 20, 118, 14, ES_AUTOHSCROLL),
+      EditText(kPassword, 92, 40, 118, 14, ES_PASSWORD | ES_AUTOHSCROLL),
+      AutoCheckBox("Change login", kRemember, 92, 58, 100, 10),
+      DefPushButton("Submit", IDOK, 20, 80, 50, 14),
+      PushButton("Cancel", IDCANCEL, 90, 80, 50, 14),
+      PushButton("Forget", kHelp, 160, 80, 50, 14, WS_DISABLED),
+      RText("Morvidex Login", IDC_STATIC, 16, 23, 70, 8),
+      RText("Morvidex Password", IDC_STATIC, 16, 43, 70, 8),
+  };
+  RegisterDialogTemplate(t);
+}
+
+class CPresetLoginDlg : public CDialogImpl<CPresetLoginDlg> {
+ public:
+  enum { IDD = kPresetLogin };
+  BEGIN_MSG_MAP(CPresetLoginDlg)
+    MESSAGE_HANDLER(WM_INITDIALOG, OnInitDialog)
+    COMMAND_ID_HANDLER(IDOK, OnOK)
+    COMMAND_ID_HANDLER(IDCANCEL, OnCancel)
+    COMMAND_ID_HANDLER(kRemember, OnChangeLogin)
+  END_MSG_MAP()
+
+  LRESULT OnInitDialog(UINT, WPARAM, LPARAM, BOOL&) {
+    SetDlgItemText(kName, "alice");
+    SendDlgItemMessage(kName, EM_SETREADONLY, TRUE);
+    return TRUE;
+  }
+  LRESULT OnChangeLogin(WORD, WORD, HWND, BOOL&) {
+    const bool change = IsDlgButtonChecked(kRemember) == BST_CHECKED;
+    SendDlgItemMessage(kName, EM_SETREADONLY, change ? FALSE : TRUE);
+    GetDlgItem(kHelp).EnableWindow(change ? TRUE : FALSE);
+    return 0;
+  }
+  LRESULT OnOK(WORD, WORD, HWND, BOOL&) {
+    char text[64] = {};
+    GetDlgItemText(kName, text, sizeof text);
+    name = text;
+    GetDlgItemText(kPassword, text, sizeof text);
+    password = text;
+    EndDialog(IDOK);
+    return 0;
+  }
+  LRESULT OnCancel(WORD, WORD, HWND, BOOL&) {
+    EndDialog(IDCANCEL);
+    return 0;
+  }
+
+  std::string name;
+  std::string password;
+};
+
+TEST_F(TerminalTest, ControlsKeepTheirNumbersWhateverTheirState) {
+  RegisterPresetLogin();
+  Terminal terminal("1 bob\n6\nclear 1\n2 s3cr3t\n3\n1 bob\n6\nsubmit\n");
+  CPresetLoginDlg dlg;
+  EXPECT_EQ(dlg.DoModal(), IDOK);
+  EXPECT_EQ(dlg.name, "bob");
+  EXPECT_EQ(dlg.password, "s3cr3t");
+
+  const auto drawings = terminal.Drawings();
+  const auto below = terminal.Below();
+  ASSERT_EQ(drawings.size(), 8u) << terminal.Screen();
+  // Read-only and disabled: marked, and numbered all the same. A blank
+  // stays between a label and the focus mark.
+  const std::string& first = drawings[0];
+  EXPECT_TRUE(Has(first, "Morvidex Login >-{alice           ")) << first;
+  EXPECT_TRUE(Has(first, "Morvidex Password  2[_____")) << first;
+  EXPECT_TRUE(Has(first, "3[ ] Change login")) << first;
+  EXPECT_TRUE(Has(first, "4<<Submit>>")) << first;
+  EXPECT_TRUE(Has(first, "5<Cancel>")) << first;
+  EXPECT_TRUE(Has(first, "-<Forget>")) << first;
+  EXPECT_TRUE(Has(below[1], "\"Morvidex Login\" is read-only.")) << below[1];
+  EXPECT_TRUE(Has(below[2], "\"Forget\" is not available now.")) << below[2];
+  EXPECT_TRUE(Has(below[3], "\"Morvidex Login\" is read-only.")) << below[3];
+  EXPECT_TRUE(Has(drawings[4], "Morvidex Password >2[******__")) << drawings[4];
+
+  // Ticked: the same numbers, now usable.
+  const std::string& ticked = drawings[5];
+  EXPECT_TRUE(Has(ticked, "Morvidex Login  1[alice___")) << ticked;
+  EXPECT_TRUE(Has(ticked, ">3[x] Change login")) << ticked;
+  EXPECT_TRUE(Has(ticked, "4<<Submit>>")) << ticked;
+  EXPECT_TRUE(Has(ticked, "6<Forget>")) << ticked;
+  EXPECT_TRUE(Has(drawings[6], ">1[bob___")) << drawings[6];
+  EXPECT_EQ(Trim(below[6].substr(0, below[6].find("(number:"))), "") << below[6];
+  EXPECT_EQ(Trim(below[7].substr(0, below[7].find("(number:"))), "") << below[7];
+}
+
+// The far end of a pseudo-terminal, where a person types.
+class PseudoTerminal {
+ public:
+  PseudoTerminal() {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
+    const char* name = ptsname(master_);
+    const int fd = name != nullptr ? open(name, O_RDWR | O_NOCTTY) : -1;
+    if (fd >= 0) near_ = fdopen(fd, "r");
+  }
+  ~PseudoTerminal() {
+    if (master_ >= 0) close(master_);
+  }
+  // The terminal's side for the program to read; the caller closes it.
+  std::FILE* Input() const { return near_; }
+  // Types the lines, then Ctrl-D so that the input ends after them.
+  void Type(const std::string& lines) {
+    const std::string all = lines + "\x04";
+    ASSERT_EQ(write(master_, all.data(), all.size()), static_cast<ssize_t>(all.size()));
+  }
+
+ private:
+  int master_ = -1;
+  std::FILE* near_ = nullptr;
+};
+
+TEST_F(TerminalTest, APasswordAfterItsNumberIsRefusedAtATerminalAndTakenFromAPipe) {
+  constexpr char kTyped[] = "2 s3cr3t\nok\n";
+  {
+    PseudoTerminal pty;
+    ASSERT_NE(pty.Input(), nullptr) << "no pseudo-terminal";
+    ASSERT_TRUE(isatty(fileno(pty.Input())));
+    pty.Type(kTyped);
+    Terminal terminal(pty.Input());
+    CSignInDlg dlg;
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(dlg.password, "");
+    const auto below = terminal.Below();
+    ASSERT_EQ(below.size(), 2u) << terminal.Screen();
+    EXPECT_TRUE(Has(below[1], "\"Password\" was left as it was: type 2 alone to enter a password without showing it."))
+        << below[1];
+    EXPECT_FALSE(Has(terminal.Screen(), "s3cr3t"));
+  }
+  {
+    int ends[2] = {-1, -1};
+    ASSERT_EQ(pipe(ends), 0);
+    ASSERT_EQ(write(ends[1], kTyped, sizeof kTyped - 1), static_cast<ssize_t>(sizeof kTyped - 1));
+    close(ends[1]);
+    Terminal terminal(fdopen(ends[0], "r"));
+    CSignInDlg dlg;
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(dlg.password, "s3cr3t");
+    EXPECT_FALSE(Has(terminal.Screen(), "s3cr3t"));
+    EXPECT_EQ(terminal.Notices(), "");
+  }
+}
+
+// --- menus ---
+
+HWND OwnerWindow() {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.lpszClassName = "TerminalMenuOwner";
+  RegisterClassA(&wc);
+  return CreateWindowExA(0, "TerminalMenuOwner", "owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 200, nullptr,
+                         nullptr, nullptr, nullptr);
+}
+
+HMENU SampleMenu() {
+  HMENU more = CreatePopupMenu();
+  AppendMenuA(more, MF_STRING, 201, "&Settings...");
+  AppendMenuA(more, MF_STRING | MF_CHECKED, 202, "Show &toolbar");
+  HMENU menu = CreatePopupMenu();
+  AppendMenuA(menu, MF_STRING, 101, "&Recall\tCtrl+1");
+  AppendMenuA(menu, MF_STRING | MF_GRAYED, 102, "Re&cord");
+  AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+  AppendMenuA(menu, MF_STRING | MF_POPUP, reinterpret_cast<UINT_PTR>(more), "&More");
+  return menu;
+}
+
+TEST_F(TerminalTest, MenusAreNumberedListsWithSubmenus) {
+  struct Case {
+    const char* typed;
+    int chosen;
+  } cases[] = {
+      {"1\n", 101},
+      {"2\n1\n", 201},
+      {"2\nb\n1\n", 101},
+      {"\n", 0},
+      {"0\n", 0},
+      {"Record\n7\n2\n2\n", 202},
+      {"2\n", 0},  // the end of input closes it
+  };
+  HWND owner = OwnerWindow();
+  for (const auto& c : cases) {
+    Terminal terminal(c.typed);
+    HMENU menu = SampleMenu();
+    EXPECT_EQ(static_cast<int>(TrackPopupMenu(menu, TPM_RETURNCMD, 0, 0, 0, owner, nullptr)), c.chosen) << c.typed;
+    DestroyMenu(menu);
+    const std::string screen = terminal.Screen();
+    EXPECT_TRUE(Has(screen, "+-- Menu --\n|  1   Recall  Ctrl+1\n|  -   Record  (not available)\n|     ----------\n"
+                            "|  2   More  >\n+ number (0 or empty: close) > "))
+        << screen;
+    if (std::string(c.typed).rfind("Record", 0) == 0) {
+      EXPECT_TRUE(Has(screen, "\"Record\" is not available.")) << screen;
+      EXPECT_TRUE(Has(screen, "Type the number of an item, or 0 to close the menu.")) << screen;
+      EXPECT_TRUE(Has(screen, "+-- More --\n|  1   Settings...\n|  2 * Show toolbar\n+ number (0 or empty: close, b: back)"))
+          << screen;
+    }
+    if (std::string(c.typed) == "2\n") {
+      EXPECT_EQ(terminal.Notices(), "menu: no answer; closed without a choice\n");
+    }
+  }
+}
+
+// --- file dialogs ---
+
+constexpr char kFilter[] = "Morvidex File (*.mqv)\0*.mqv\0All Files(*.*)\0*.*\0";
+
+OPENFILENAMEA FileRecord(char* buffer, DWORD size, const char* title, DWORD flags, const char* defExt,
+                         const char* dir) {
+  OPENFILENAMEA ofn{};
+  ofn.lStructSize = sizeof ofn;
+  ofn.lpstrFilter = kFilter;
+  ofn.nFilterIndex = 1;
+  ofn.lpstrFile = buffer;
+  ofn.nMaxFile = size;
+  ofn.lpstrTitle = title;
+  ofn.Flags = flags;
+  ofn.lpstrDefExt = defExt;
+  ofn.lpstrInitialDir = dir;
+  buffer[0] = '\0';
+  return ofn;
+}
+
+TEST_F(TerminalTest, AFileDialogAsksForAPath) {
+  char file[360];
+  {
+    Terminal terminal("~/out\n");
+    OPENFILENAMEA ofn = FileRecord(file, sizeof file, "Export to file ...", OFN_OVERWRITEPROMPT, "mqv", nullptr);
+    ASSERT_TRUE(GetSaveFileNameA(&ofn));
+    EXPECT_EQ(std::string(file), sandbox().Root() + "/out.mqv");
+    const std::string screen = terminal.Screen();
+    EXPECT_TRUE(Has(screen, "+-- Export to file ... --\n| Choose where to save.\n| Folder: ")) << screen;
+    EXPECT_TRUE(Has(screen, "| Type: 1 Morvidex File (*.mqv)\n|       2 All Files(*.*)\n"
+                            "| A name without an extension gets .mqv\n"
+                            "+ path (ls: list the folder, type <n>, empty: cancel) > "))
+        << screen;
+  }
+  {
+    Terminal terminal("\n");
+    OPENFILENAMEA ofn = FileRecord(file, sizeof file, "Export to file ...", 0, "mqv", nullptr);
+    EXPECT_FALSE(GetSaveFileNameA(&ofn));
+    EXPECT_EQ(CommDlgExtendedError(), 0u);
+    EXPECT_EQ(terminal.Notices(), "");
+  }
+  {
+    Terminal terminal("");
+    OPENFILENAMEA ofn = FileRecord(file, sizeof file, "Export to file ...", 0, "mqv", nullptr);
+    EXPECT_FALSE(GetSaveFileNameA(&ofn));
+    EXPECT_EQ(CommDlgExtendedError(), 0u);
+    EXPECT_EQ(terminal.Notices(), "Export to file ...: no answer; cancelled\n");
+  }
+}
+
+TEST_F(TerminalTest, AFileDialogListsTheFolderAndAsksAgainWhereThePlatformRefuses) {
+  testing_support::WriteFileBytes(sandbox().DataFile("a.mqv"), "x");
+  testing_support::WriteFileBytes(sandbox().DataFile("b.txt"), "x");
+  std::filesystem::create_directories(sandbox().DataFile("sub"));
+  char file[360];
+  // ls with the first type, then all files; a folder opens it; a missing
+  // file is refused with a box and asked again.
+  Terminal terminal("ls\ntype 2\nls\n" + sandbox().DataDir() + "\nmissing.mqv\n\na.mqv\n");
+  OPENFILENAMEA ofn = FileRecord(file, sizeof file, "Select a Morvidex file ...",
+                                 OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST, nullptr, sandbox().Root().c_str());
+  ASSERT_TRUE(GetOpenFileNameA(&ofn));
+  EXPECT_EQ(std::string(file), sandbox().DataFile("a.mqv"));
+  EXPECT_EQ(ofn.nFilterIndex, 2u);
+  const std::string screen = terminal.Screen();
+  EXPECT_TRUE(Has(screen, "> |   data/\n|   registry/\n+ path")) << screen;
+  EXPECT_TRUE(Has(screen, "|   sub/\n|   a.mqv\n|   b.txt\n")) << screen;
+  EXPECT_TRUE(Has(screen, "| " + sandbox().DataFile("missing.mqv") + "\n| File not found.")) << screen;
+}
+
+TEST_F(TerminalTest, ReplacingAFileIsAskedInTheTerminal) {
+  testing_support::WriteFileBytes(sandbox().DataFile("a.mqv"), "x");
+  char file[360];
+  Terminal terminal(sandbox().DataFile("a") + "\nn\n" + sandbox().DataFile("b") + "\n");
+  OPENFILENAMEA ofn = FileRecord(file, sizeof file, "Export to file ...", OFN_OVERWRITEPROMPT, "mqv", nullptr);
+  ASSERT_TRUE(GetSaveFileNameA(&ofn));
+  EXPECT_EQ(std::string(file), sandbox().DataFile("b.mqv"));
+  EXPECT_TRUE(Has(terminal.Screen(), "+-- Confirm Save As (warning) --\n| " + sandbox().DataFile("a.mqv") +
+                                         " already exists.\n| Do you want to replace it?\n+ [Y]es  [N]o > "))
+      << terminal.Screen();
+}
+
+}  // namespace

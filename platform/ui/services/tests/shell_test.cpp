@@ -1,0 +1,113 @@
+// Opening addresses and help through the shell service, and the hyperlink
+// control that does it on a click.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "platform/ui/backends/scripted_backend.h"
+#include "platform/ui/services/shell.h"
+#include "platform/ui/tests/sample_dialog.h"
+#include "testing/test_environment.h"
+
+namespace {
+
+using platform::ui::RecordingShellService;
+using platform::ui::ShellRequest;
+
+class ShellTest : public testing_support::SandboxTest {
+ protected:
+  void SetUp() override {
+    SandboxTest::SetUp();
+    sample::RegisterTemplates();
+    unsetenv("HALDOVERINE_OPENER");
+    // The person's shell service, over the sandbox's recording launcher.
+    platform::ui::SetShellService(nullptr);
+  }
+  void TearDown() override {
+    platform::ui::SetShellService(nullptr);
+    unsetenv("HALDOVERINE_OPENER");
+    SandboxTest::TearDown();
+  }
+  static bool Opened(HINSTANCE result) { return reinterpret_cast<std::intptr_t>(result) > 32; }
+};
+
+TEST_F(ShellTest, AClickOnAHyperlinkOpensItsTargetThroughTheShell) {
+  RecordingShellService shell;
+  platform::ui::SetShellService(&shell);
+  ui().OnDialog(sample::kDialog).Type(sample::kName, "a").Click(sample::kLink).Click(IDOK);
+  sample::CSampleDlg dlg;
+  dlg.DoModal();
+  ASSERT_EQ(shell.calls.size(), 1u);
+  EXPECT_EQ(shell.calls[0].kind, ShellRequest::Kind::kOpen);
+  EXPECT_EQ(shell.calls[0].target, "https://example.org/contact");
+  EXPECT_TRUE(dlg.m_link.IsVisited());
+  const auto& shown = ui().Dialogs().back().shown;
+  EXPECT_EQ(shown.Find(sample::kLink)->text, "Visit us");
+  // The click took the focus from the edit first.
+  EXPECT_NE(std::find(dlg.log.begin(), dlg.log.end(), "101:EN_KILLFOCUS"), dlg.log.end());
+}
+
+TEST_F(ShellTest, OnlyWebMailAndFileAddressesAreOpened) {
+  RecordingShellService shell;
+  platform::ui::SetShellService(&shell);
+  struct Case {
+    const char* verb;
+    const char* target;
+    const char* parameters;
+    bool opened;
+  } cases[] = {
+      {"open", "http://example.org/", nullptr, true},
+      {nullptr, "HTTPS://example.org/a?b=c", nullptr, true},
+      {"open", "mailto:someone@example.org", nullptr, true},
+      {"open", "file:///tmp/readme.txt", nullptr, true},
+      {"open", "javascript:alert(1)", nullptr, false},
+      {"open", "ftp://example.org/", nullptr, false},
+      {"open", "/etc/passwd", nullptr, false},
+      {"open", "--help", nullptr, false},
+      {"open", "http://example.org/\nsecond", nullptr, false},
+      {"open", "http://", nullptr, false},
+      {"open", "", nullptr, false},
+      {"edit", "http://example.org/", nullptr, false},
+      {"open", "http://example.org/", "--new-window", false},
+  };
+  std::size_t expectedCalls = 0;
+  for (const auto& c : cases) {
+    EXPECT_EQ(Opened(ShellExecuteA(nullptr, c.verb, c.target, c.parameters, nullptr, SW_SHOWNORMAL)), c.opened)
+        << c.target;
+    if (c.opened) {
+      ++expectedCalls;
+      ASSERT_EQ(shell.calls.size(), expectedCalls);
+      EXPECT_EQ(shell.calls.back().target, c.target);
+    }
+  }
+  EXPECT_EQ(shell.calls.size(), expectedCalls);
+}
+
+TEST_F(ShellTest, ThePersonsOpenerGetsTheTargetAsItsOneArgument) {
+  ASSERT_TRUE(Opened(ShellExecuteA(nullptr, "open", "http://example.org/a b;rm -rf ~", nullptr, nullptr, SW_SHOW)));
+  setenv("HALDOVERINE_OPENER", "/opt/bin/my-browser", 1);
+  ASSERT_TRUE(Opened(ShellExecuteA(nullptr, "open", "mailto:x@example.org", nullptr, nullptr, SW_SHOW)));
+  const auto& calls = sandbox().launcher().calls;
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0], (std::vector<std::string>{"xdg-open", "http://example.org/a b;rm -rf ~"}));
+  EXPECT_EQ(calls[1], (std::vector<std::string>{"/opt/bin/my-browser", "mailto:x@example.org"}));
+  sandbox().launcher().succeed = false;
+  EXPECT_FALSE(Opened(ShellExecuteA(nullptr, "open", "http://example.org/", nullptr, nullptr, SW_SHOW)));
+}
+
+TEST_F(ShellTest, HelpOpensOnlyAnExistingHelpFile) {
+  const std::string help = sandbox().DataFile("guide.chm");
+  testing_support::WriteFileBytes(help, "help");
+  EXPECT_NE(HtmlHelpA(nullptr, help.c_str(), HH_DISPLAY_TOPIC, 0), nullptr);
+  EXPECT_NE(HtmlHelpA(nullptr, (help + "::/index.htm>main").c_str(), HH_DISPLAY_TOPIC, 0), nullptr);
+  EXPECT_EQ(HtmlHelpA(nullptr, sandbox().DataFile("missing.chm").c_str(), HH_DISPLAY_TOPIC, 0), nullptr);
+  EXPECT_EQ(HtmlHelpA(nullptr, sandbox().DataDir().c_str(), HH_DISPLAY_TOPIC, 0), nullptr);
+  EXPECT_EQ(HtmlHelpA(nullptr, nullptr, HH_CLOSE_ALL, 0), nullptr);
+  const auto& calls = sandbox().launcher().calls;
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0], (std::vector<std::string>{"xdg-open", help}));
+  EXPECT_EQ(calls[1], (std::vector<std::string>{"xdg-open", help}));
+}
+
+}  // namespace
