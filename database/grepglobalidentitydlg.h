@@ -5,7 +5,7 @@
 // DIALOG_CANCELLED (Cancel).
 
 #include "database/littlebigdatabase.h"
-#include "platform/ui/windowing/atlwin.h"
+#include "platform/ui/atlwin.h"
 #include "resources/resource.h"
 
 class CGrepGlobalIdentityDlg : public CDialogImpl<CGrepGlobalIdentityDlg> {

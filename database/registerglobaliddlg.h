@@ -5,7 +5,7 @@
 // DIALOG_ACCEPTED (every rule passed) or DIALOG_CANCELLED.
 
 #include "database/littlebigdatabase.h"
-#include "platform/ui/windowing/atlwin.h"
+#include "platform/ui/atlwin.h"
 #include "resources/resource.h"
 
 // The longest login and password of the program's users, in bytes of the

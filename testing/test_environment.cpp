@@ -12,7 +12,7 @@
 #include "platform/registry/registry.h"
 #include "platform/system/accounts.h"
 #include "platform/system/version.h"
-#include "platform/ui/backends/backend.h"
+#include "platform/ui/services/backend.h"
 #include "platform/ui/windowing/keyboard.h"
 #include "platform/ui/windowing/window.h"
 

@@ -43,7 +43,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/backends/backend.h"
+#include "platform/ui/services/backend.h"
 #include "platform/ui/services/dialog_session.h"
 #include "platform/ui/services/menu_request.h"
 #include "platform/ui/services/snapshot.h"

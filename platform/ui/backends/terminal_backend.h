@@ -28,7 +28,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/ui/backends/backend.h"
+#include "platform/ui/services/backend.h"
 
 namespace platform::ui {
 

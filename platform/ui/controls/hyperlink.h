@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/ui/windowing/atlwin.h"
+#include "platform/ui/atlwin.h"
 
 class CHyperLink : public CWindowImpl<CHyperLink> {
  public:

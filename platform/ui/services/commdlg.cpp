@@ -7,7 +7,7 @@
 #include <string>
 #include <system_error>
 
-#include "platform/ui/backends/backend.h"
+#include "platform/ui/services/backend.h"
 #include "platform/ui/services/messagebox.h"
 
 namespace platform::ui {

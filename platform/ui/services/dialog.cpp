@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/base/strings.h"
-#include "platform/ui/backends/backend.h"
+#include "platform/ui/services/backend.h"
 #include "platform/ui/controls/button.h"
 #include "platform/ui/services/dialog_session.h"
 #include "platform/ui/controls/edit.h"

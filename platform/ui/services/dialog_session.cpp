@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/ui/backends/backend.h"
+#include "platform/ui/services/backend.h"
 #include "platform/ui/services/dialog.h"
 #include "platform/ui/controls/button.h"
 #include "platform/ui/controls/edit.h"

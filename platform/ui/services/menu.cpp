@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "platform/ui/backends/backend.h"
+#include "platform/ui/services/backend.h"
 #include "platform/ui/services/browser_menus.h"
 #include "platform/ui/services/dialog.h"
 #include "platform/ui/services/library.h"

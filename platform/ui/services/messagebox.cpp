@@ -1,6 +1,6 @@
 #include "platform/ui/services/messagebox.h"
 
-#include "platform/ui/backends/backend.h"
+#include "platform/ui/services/backend.h"
 
 int MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
   platform::ui::MessageBoxRequest box;

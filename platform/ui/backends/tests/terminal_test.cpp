@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/windowing/atlwin.h"
+#include "platform/ui/atlwin.h"
 #include "platform/ui/services/commdlg.h"
 #include "platform/ui/services/menu.h"
 #include "platform/ui/backends/terminal_backend.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/windowing/atlwin.h"
+#include "platform/ui/atlwin.h"
 #include "platform/ui/services/menu.h"
 #include "platform/ui/backends/scripted_backend.h"
 #include "platform/ui/controls/toolbar.h"

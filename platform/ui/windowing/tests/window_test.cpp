@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/windowing/atlwin.h"
+#include "platform/ui/atlwin.h"
 #include "platform/ui/windowing/input.h"
 #include "testing/test_environment.h"
 
