@@ -50,6 +50,8 @@ Sandbox::Sandbox(bool installKey) : root_(MakeTempRoot()), ui_(std::make_unique<
   platform::system::SetAccountsForTesting(
       {{kTesterUid, "tester", clock_.NowUtcMilliseconds() - 3600 * 1000}});
   platform::system::SetProcessLauncher(&launcher_);
+  surroundings_.variables["DISPLAY"] = ":0";
+  platform::system::SetSurroundings(&surroundings_);
   platform::ui::SetShellService(&shell_);
   platform::ui::ResetKeyboard();
   platform::system::SetModuleFileVersion(std::string("1.9.0.0"));
@@ -68,6 +70,7 @@ Sandbox::~Sandbox() {
   platform::system::SetClock(nullptr);
   platform::system::ResetAccountsForTesting();
   platform::system::SetProcessLauncher(nullptr);
+  platform::system::SetSurroundings(nullptr);
   platform::crypt::ClearFailures();
   std::error_code ec;
   std::filesystem::permissions(dataDir_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);

@@ -3,8 +3,10 @@
 // and data directory, the program's registry key pointing at it, a scripted
 // user interface that fails the test on any box nobody expected, a clock that
 // stands still, one logged-on account "tester" (uid kTesterUid) whose session
-// began an hour before the clock's time, and a process launcher that only
-// records. platform::system::SetAccountsForTesting replaces the accounts.
+// began an hour before the clock's time, a process launcher that only
+// records, and surroundings of a desktop session without a terminal whose
+// lines for the person are kept. platform::system::SetAccountsForTesting
+// replaces the accounts.
 
 #include <gtest/gtest.h>
 
@@ -39,6 +41,7 @@ class Sandbox {
   platform::ui::ScriptedBackend& ui() { return *ui_; }
   platform::system::FixedClock& clock() { return clock_; }
   platform::system::RecordingProcessLauncher& launcher() { return launcher_; }
+  platform::system::FixedSurroundings& surroundings() { return surroundings_; }
   // Targets opened and help shown.
   platform::ui::RecordingShellService& shell() { return shell_; }
 
@@ -56,6 +59,7 @@ class Sandbox {
   std::unique_ptr<platform::ui::ScriptedBackend> ui_;
   platform::system::FixedClock clock_;
   platform::system::RecordingProcessLauncher launcher_;
+  platform::system::FixedSurroundings surroundings_;
   platform::ui::RecordingShellService shell_;
 };
 

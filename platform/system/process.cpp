@@ -1,12 +1,16 @@
 #include "platform/system/process.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "platform/base/strings.h"
 
@@ -56,9 +60,150 @@ class ForkExecLauncher final : public ProcessLauncher {
     close(pipefd[0]);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 && n == 0;
   }
+
+  bool RunInForeground(const std::vector<std::string>& argv) override {
+    if (argv.empty() || argv[0].empty()) return false;
+    std::vector<char*> args;
+    args.reserve(argv.size() + 1);
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    // What this program drew must be on the terminal before the child takes it.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    // As system() does: Ctrl+C and Ctrl+\ reach the whole foreground group,
+    // and they are meant for the child, so this program ignores them until
+    // the child ends; the child gets them back as this program had them.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    struct sigaction savedInt {};
+    struct sigaction savedQuit {};
+    sigaction(SIGINT, &ignore, &savedInt);
+    sigaction(SIGQUIT, &ignore, &savedQuit);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    if (savedInt.sa_handler != SIG_IGN) sigaddset(&defaults, SIGINT);
+    if (savedQuit.sa_handler != SIG_IGN) sigaddset(&defaults, SIGQUIT);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+    pid_t child = -1;
+    const int rc = posix_spawnp(&child, args[0], nullptr, &attr, args.data(), environ);
+    posix_spawnattr_destroy(&attr);
+    if (rc == 0) {
+      int status = 0;
+      while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+      }
+    }
+    sigaction(SIGINT, &savedInt, nullptr);
+    sigaction(SIGQUIT, &savedQuit, nullptr);
+    return rc == 0;
+  }
+};
+
+class RealSurroundingsImpl final : public Surroundings {
+ public:
+  std::string Variable(const std::string& name) const override {
+    const char* value = std::getenv(name.c_str());
+    return value != nullptr ? value : "";
+  }
+  bool HasTerminal() const override {
+    // A job in the background would be stopped as soon as the pager read
+    // the terminal, and this program would wait for ever.
+    return isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1 && tcgetpgrp(STDIN_FILENO) == getpgrp();
+  }
+  void Tell(const std::string& line) override {
+    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fflush(stderr);
+  }
 };
 
 ProcessLauncher* g_launcher = nullptr;
+Surroundings* g_surroundings = nullptr;
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+
+// Splits $PAGER into words as a shell would, without expanding anything:
+// blanks separate words, single quotes keep everything, double quotes keep
+// everything but a backslash before " or \, and outside quotes a backslash
+// keeps the next character. Nothing when a quote or a backslash is left open.
+std::optional<std::vector<std::string>> SplitWords(const std::string& text) {
+  std::vector<std::string> words;
+  std::size_t i = 0;
+  const std::size_t n = text.size();
+  while (i < n) {
+    while (i < n && IsBlank(text[i])) ++i;
+    if (i >= n) break;
+    std::string word;
+    while (i < n && !IsBlank(text[i])) {
+      const char c = text[i++];
+      if (c == '\\') {
+        if (i >= n) return std::nullopt;
+        word.push_back(text[i++]);
+      } else if (c == '\'') {
+        const std::size_t close = text.find('\'', i);
+        if (close == std::string::npos) return std::nullopt;
+        word.append(text, i, close - i);
+        i = close + 1;
+      } else if (c == '"') {
+        for (;;) {
+          if (i >= n) return std::nullopt;
+          const char d = text[i++];
+          if (d == '"') break;
+          if (d == '\\' && i < n && (text[i] == '"' || text[i] == '\\')) {
+            word.push_back(text[i++]);
+          } else {
+            word.push_back(d);
+          }
+        }
+      } else {
+        word.push_back(c);
+      }
+    }
+    words.push_back(word);
+  }
+  return words;
+}
+
+// The pager and its own arguments: $PAGER, else less.
+std::vector<std::string> PagerCommand(Surroundings& surroundings) {
+  const std::string pager = surroundings.Variable("PAGER");
+  const auto words = SplitWords(pager);
+  if (words && !words->empty()) return *words;
+  if (!words) surroundings.Tell("Cannot split PAGER into words: " + EscapeControlCharacters(pager) + "; using less");
+  return {"less"};
+}
+
+// The files of a viewer's command line, for the person to open.
+std::string JoinedFiles(const std::vector<std::string>& argv) {
+  std::string files;
+  for (std::size_t i = 1; i < argv.size(); ++i) {
+    if (i > 1) files += ' ';
+    files += EscapeControlCharacters(argv[i]);
+  }
+  return files;
+}
+
+// Shows the files of "notepad.exe <files>" where there is no desktop viewer.
+bool ShowWithoutDesktop(const std::vector<std::string>& argv) {
+  Surroundings& surroundings = CurrentSurroundings();
+  if (!surroundings.HasTerminal()) {
+    surroundings.Tell("Open this file: " + JoinedFiles(argv));
+    return true;
+  }
+  std::vector<std::string> command = PagerCommand(surroundings);
+  for (std::size_t i = 1; i < argv.size(); ++i) {
+    // A file whose name begins with '-' must not be taken for an option.
+    command.push_back(argv[i].starts_with('-') ? "./" + argv[i] : argv[i]);
+  }
+  if (!CurrentProcessLauncher().RunInForeground(command)) {
+    surroundings.Tell("Could not start the pager " + EscapeControlCharacters(command[0]) +
+                      "; open this file: " + JoinedFiles(argv));
+    return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -69,6 +214,42 @@ ProcessLauncher& RealProcessLauncher() {
 
 void SetProcessLauncher(ProcessLauncher* launcher) { g_launcher = launcher; }
 ProcessLauncher& CurrentProcessLauncher() { return g_launcher != nullptr ? *g_launcher : RealProcessLauncher(); }
+
+Surroundings& RealSurroundings() {
+  static RealSurroundingsImpl surroundings;
+  return surroundings;
+}
+
+void SetSurroundings(Surroundings* surroundings) { g_surroundings = surroundings; }
+Surroundings& CurrentSurroundings() { return g_surroundings != nullptr ? *g_surroundings : RealSurroundings(); }
+
+bool HasDesktopSession(const Surroundings& surroundings) {
+  return !surroundings.Variable("DISPLAY").empty() || !surroundings.Variable("WAYLAND_DISPLAY").empty();
+}
+
+std::string EscapeControlCharacters(std::string_view text) {
+  static const char* digits = "0123456789abcdef";
+  std::string out;
+  out.reserve(text.size());
+  auto hex = [&](unsigned char u) {
+    out += "\\x";
+    out.push_back(digits[u >> 4]);
+    out.push_back(digits[u & 15]);
+  };
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const unsigned char u = static_cast<unsigned char>(text[i]);
+    if (u < 0x20 || u == 0x7F) {
+      hex(u);
+    } else if (u == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+               static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+      hex(u);
+      hex(static_cast<unsigned char>(text[++i]));
+    } else {
+      out.push_back(static_cast<char>(u));
+    }
+  }
+  return out;
+}
 
 std::vector<std::string> SplitCommandLine(const std::string& line) {
   std::vector<std::string> args;
@@ -118,8 +299,10 @@ std::vector<std::string> SplitCommandLine(const std::string& line) {
 }
 
 std::string TextViewer() {
-  const char* viewer = std::getenv("HALDOVERINE_TEXT_VIEWER");
-  return (viewer != nullptr && *viewer != '\0') ? viewer : "xdg-open";
+  const Surroundings& surroundings = CurrentSurroundings();
+  std::string viewer = surroundings.Variable("HALDOVERINE_TEXT_VIEWER");
+  if (viewer.empty() && HasDesktopSession(surroundings)) viewer = "xdg-open";
+  return viewer;
 }
 
 }  // namespace platform::system
@@ -137,10 +320,19 @@ BOOL CreateProcessA(LPCSTR lpApplicationName, LPSTR lpCommandLine, void*, void*,
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
+  bool started = false;
   if (platform::EqualsIgnoreCase(argv[0], "notepad.exe") || platform::EqualsIgnoreCase(argv[0], "notepad")) {
-    argv[0] = TextViewer();
+    std::string viewer = TextViewer();
+    if (viewer.empty()) {
+      started = ShowWithoutDesktop(argv);
+    } else {
+      argv[0] = std::move(viewer);
+      started = CurrentProcessLauncher().Launch(argv);
+    }
+  } else {
+    started = CurrentProcessLauncher().Launch(argv);
   }
-  if (!CurrentProcessLauncher().Launch(argv)) {
+  if (!started) {
     SetLastError(ERROR_FILE_NOT_FOUND);
     return FALSE;
   }

@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <cstdint>
-#include <cstdlib>
 
 #include "platform/base/strings.h"
 #include "platform/system/process.h"
@@ -72,12 +71,18 @@ ShellService& CurrentShellService() {
 void SetShellService(ShellService* service) { g_service = service; }
 
 std::string Opener() {
-  const char* opener = std::getenv("HALDOVERINE_OPENER");
-  return (opener != nullptr && *opener != '\0') ? opener : "xdg-open";
+  const auto& surroundings = platform::system::CurrentSurroundings();
+  std::string opener = surroundings.Variable("HALDOVERINE_OPENER");
+  if (opener.empty() && platform::system::HasDesktopSession(surroundings)) opener = "xdg-open";
+  return opener;
 }
 
 bool OpenerShellService::Open(const ShellRequest& request) {
-  return platform::system::CurrentProcessLauncher().Launch({Opener(), request.target});
+  const std::string opener = Opener();
+  if (!opener.empty()) return platform::system::CurrentProcessLauncher().Launch({opener, request.target});
+  const char* what = request.kind == ShellRequest::Kind::kHelp ? "Open this file: " : "Open this address: ";
+  platform::system::CurrentSurroundings().Tell(what + platform::system::EscapeControlCharacters(request.target));
+  return true;
 }
 
 bool IsOpenableAddress(std::string_view target) {

@@ -2,9 +2,11 @@
 // Opening things through the shell: ShellExecuteA with the open verb (a web
 // address, a mail address, a file URL) and the help viewer (HtmlHelpA with a
 // help file). Both go through one shell service. For a person the service
-// starts the configured opener ($HALDOVERINE_OPENER, by default xdg-open)
-// with the target as its one argument, never through a command shell; tests
-// install a recording service, or rely on the recording process launcher.
+// starts the opener ($HALDOVERINE_OPENER, else xdg-open in a desktop session)
+// with the target as its one argument, never through a command shell;
+// without a desktop it shows the target on stderr for the person to open.
+// Tests install a recording service, or rely on the recording process
+// launcher and fixed surroundings.
 // Only http, https, mailto and file targets are opened, and help only for a
 // local file that exists.
 
@@ -59,7 +61,8 @@ ShellService& CurrentShellService();
 // ownership.
 void SetShellService(ShellService* service);
 
-// Starts the opener through the current process launcher.
+// Starts the opener through the current process launcher, or tells the
+// target where there is no opener.
 class OpenerShellService : public ShellService {
  public:
   bool Open(const ShellRequest& request) override;
@@ -76,7 +79,8 @@ class RecordingShellService : public ShellService {
   bool succeed = true;
 };
 
-// The program that opens targets: $HALDOVERINE_OPENER or xdg-open.
+// The program that opens targets: $HALDOVERINE_OPENER, else xdg-open in a
+// desktop session; empty without a desktop.
 std::string Opener();
 // An http, https, mailto or file address without control characters.
 bool IsOpenableAddress(std::string_view target);

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "platform/ui/backends/scripted_backend.h"
 #include "platform/ui/services/shell.h"
@@ -20,13 +22,11 @@ class ShellTest : public testing_support::SandboxTest {
   void SetUp() override {
     SandboxTest::SetUp();
     sample::RegisterTemplates();
-    unsetenv("HALDOVERINE_OPENER");
     // The person's shell service, over the sandbox's recording launcher.
     platform::ui::SetShellService(nullptr);
   }
   void TearDown() override {
     platform::ui::SetShellService(nullptr);
-    unsetenv("HALDOVERINE_OPENER");
     SandboxTest::TearDown();
   }
   static bool Opened(HINSTANCE result) { return reinterpret_cast<std::intptr_t>(result) > 32; }
@@ -86,7 +86,7 @@ TEST_F(ShellTest, OnlyWebMailAndFileAddressesAreOpened) {
 
 TEST_F(ShellTest, ThePersonsOpenerGetsTheTargetAsItsOneArgument) {
   ASSERT_TRUE(Opened(ShellExecuteA(nullptr, "open", "http://example.org/a b;rm -rf ~", nullptr, nullptr, SW_SHOW)));
-  setenv("HALDOVERINE_OPENER", "/opt/bin/my-browser", 1);
+  sandbox().surroundings().variables["HALDOVERINE_OPENER"] = "/opt/bin/my-browser";
   ASSERT_TRUE(Opened(ShellExecuteA(nullptr, "open", "mailto:x@example.org", nullptr, nullptr, SW_SHOW)));
   const auto& calls = sandbox().launcher().calls;
   ASSERT_EQ(calls.size(), 2u);
@@ -108,6 +108,49 @@ TEST_F(ShellTest, HelpOpensOnlyAnExistingHelpFile) {
   ASSERT_EQ(calls.size(), 2u);
   EXPECT_EQ(calls[0], (std::vector<std::string>{"xdg-open", help}));
   EXPECT_EQ(calls[1], (std::vector<std::string>{"xdg-open", help}));
+}
+
+TEST_F(ShellTest, WithoutADesktopTheTargetIsShownForThePersonToOpen) {
+  const std::string help = sandbox().DataFile("guide.chm");
+  testing_support::WriteFileBytes(help, "help");
+  struct Case {
+    const char* what;
+    std::map<std::string, std::string> variables;
+    bool terminal;
+    std::vector<std::string> started;  // the program, or nothing when the target was shown
+  } cases[] = {
+      {"X desktop", {{"DISPLAY", ":1"}}, false, {"xdg-open"}},
+      {"Wayland desktop", {{"WAYLAND_DISPLAY", "wayland-0"}}, true, {"xdg-open"}},
+      {"setting without a desktop", {{"HALDOVERINE_OPENER", "/opt/open"}}, true, {"/opt/open"}},
+      {"empty DISPLAY at a terminal", {{"DISPLAY", ""}}, true, {}},
+      {"nobody at a terminal", {}, false, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    sandbox().surroundings().variables = c.variables;
+    sandbox().surroundings().terminal = c.terminal;
+    sandbox().surroundings().told.clear();
+    sandbox().launcher().calls.clear();
+    EXPECT_TRUE(Opened(ShellExecuteA(nullptr, "open", "https://example.org/a?b", nullptr, nullptr, SW_SHOW)));
+    EXPECT_NE(HtmlHelpA(nullptr, (help + "::/index.htm").c_str(), HH_DISPLAY_TOPIC, 0), nullptr);
+    if (c.started.empty()) {
+      EXPECT_TRUE(sandbox().launcher().calls.empty());
+      EXPECT_EQ(sandbox().surroundings().told,
+                (std::vector<std::string>{"Open this address: https://example.org/a?b", "Open this file: " + help}));
+    } else {
+      EXPECT_EQ(sandbox().launcher().calls,
+                (std::vector<std::vector<std::string>>{{c.started[0], "https://example.org/a?b"}, {c.started[0], help}}));
+      EXPECT_TRUE(sandbox().surroundings().told.empty());
+    }
+  }
+  // What is shown cannot drive the terminal.
+  sandbox().surroundings().variables.clear();
+  sandbox().surroundings().told.clear();
+  ShellRequest request;
+  request.target = "http://example.org/\x1b[2J\x1b]0;title\x07";
+  EXPECT_TRUE(platform::ui::OpenerShellService().Open(request));
+  EXPECT_EQ(sandbox().surroundings().told,
+            (std::vector<std::string>{"Open this address: http://example.org/\\x1b[2J\\x1b]0;title\\x07"}));
 }
 
 }  // namespace
