@@ -5,11 +5,14 @@
 // stands still, one logged-on account "tester" (uid kTesterUid) whose session
 // began an hour before the clock's time, and a process launcher that only
 // records. platform::system::SetAccountsForTesting replaces the accounts.
+// When the directory cannot be made the sandbox fails the test and throws
+// SandboxUnavailable, which ends the test; it changes nothing then.
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -20,12 +23,18 @@
 
 namespace testing_support {
 
+class SandboxUnavailable : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 class Sandbox {
  public:
   static constexpr std::uint32_t kTesterUid = 1000;
 
   // With installKey false the program's registry key is not created.
   explicit Sandbox(bool installKey = true);
+  // Removes the temporary directory, and nothing that is not it.
   ~Sandbox();
   Sandbox(const Sandbox&) = delete;
   Sandbox& operator=(const Sandbox&) = delete;
@@ -52,6 +61,9 @@ class Sandbox {
 
  private:
   std::string root_;
+  // The directory made for root_, so that nothing else is ever removed.
+  unsigned long long rootDevice_ = 0;
+  unsigned long long rootInode_ = 0;
   std::string dataDir_;
   std::unique_ptr<platform::ui::ScriptedBackend> ui_;
   platform::system::FixedClock clock_;
