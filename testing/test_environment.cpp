@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -19,14 +21,21 @@
 namespace testing_support {
 namespace {
 
+// Fails the test and ends it: a test without its own directory would work
+// on the person's files, or on a directory that others use.
+[[noreturn]] void Unavailable(const std::string& why) {
+  ADD_FAILURE() << why;
+  throw SandboxUnavailable(why);
+}
+
 std::string MakeTempRoot() {
   const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/haldoverine-test-XXXXXX";
+  const std::string parent = base != nullptr && *base != '\0' ? base : "/tmp";
+  std::string pattern = parent + "/haldoverine-test-XXXXXX";
   std::vector<char> buf(pattern.begin(), pattern.end());
   buf.push_back('\0');
   if (mkdtemp(buf.data()) == nullptr) {
-    ADD_FAILURE() << "cannot create a temporary directory";
-    return "/tmp";
+    Unavailable("cannot create the sandbox's directory in " + parent + ": " + std::strerror(errno));
   }
   return buf.data();
 }
@@ -34,9 +43,23 @@ std::string MakeTempRoot() {
 }  // namespace
 
 Sandbox::Sandbox(bool installKey) : root_(MakeTempRoot()), ui_(std::make_unique<platform::ui::ScriptedBackend>()) {
+  struct stat st{};
+  if (lstat(root_.c_str(), &st) != 0) {
+    const std::string why = "cannot find the sandbox's directory " + root_ + ": " + std::strerror(errno);
+    rmdir(root_.c_str());
+    Unavailable(why);
+  }
+  rootDevice_ = st.st_dev;
+  rootInode_ = st.st_ino;
   dataDir_ = root_ + "/data/";
-  std::filesystem::create_directories(dataDir_);
-  std::filesystem::create_directories(RegistryDir());
+  std::error_code ec;
+  std::filesystem::create_directories(dataDir_, ec);
+  if (!ec) std::filesystem::create_directories(RegistryDir(), ec);
+  if (ec) {
+    const std::string why = "cannot set up the sandbox's directory " + root_ + ": " + ec.message();
+    std::filesystem::remove_all(root_, ec);
+    Unavailable(why);
+  }
   // Nothing a test runs may find the person's own settings.
   setenv("HOME", root_.c_str(), 1);
   setenv("XDG_CONFIG_HOME", (root_ + "/config").c_str(), 1);
@@ -72,6 +95,14 @@ Sandbox::~Sandbox() {
   platform::system::SetProcessLauncher(nullptr);
   platform::system::SetSurroundings(nullptr);
   platform::crypt::ClearFailures();
+  // Only the directory this sandbox made goes, never what a test may have
+  // put in its place.
+  struct stat st{};
+  if (lstat(root_.c_str(), &st) != 0) return;
+  if (!S_ISDIR(st.st_mode) || st.st_dev != rootDevice_ || st.st_ino != rootInode_) {
+    ADD_FAILURE() << "the sandbox's directory " << root_ << " was replaced; it is left as it is";
+    return;
+  }
   std::error_code ec;
   std::filesystem::permissions(dataDir_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
   std::filesystem::remove_all(root_, ec);

@@ -6,12 +6,15 @@
 // began an hour before the clock's time, a process launcher that only
 // records, and surroundings of a desktop session without a terminal whose
 // lines for the person are kept. platform::system::SetAccountsForTesting
-// replaces the accounts.
+// replaces the accounts. When the directory cannot be made the sandbox fails
+// the test and throws SandboxUnavailable, which ends the test; it changes
+// nothing then.
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -22,12 +25,18 @@
 
 namespace testing_support {
 
+class SandboxUnavailable : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 class Sandbox {
  public:
   static constexpr std::uint32_t kTesterUid = 1000;
 
   // With installKey false the program's registry key is not created.
   explicit Sandbox(bool installKey = true);
+  // Removes the temporary directory, and nothing that is not it.
   ~Sandbox();
   Sandbox(const Sandbox&) = delete;
   Sandbox& operator=(const Sandbox&) = delete;
@@ -55,6 +64,9 @@ class Sandbox {
 
  private:
   std::string root_;
+  // The directory made for root_, so that nothing else is ever removed.
+  unsigned long long rootDevice_ = 0;
+  unsigned long long rootInode_ = 0;
   std::string dataDir_;
   std::unique_ptr<platform::ui::ScriptedBackend> ui_;
   platform::system::FixedClock clock_;

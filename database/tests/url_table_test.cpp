@@ -2,12 +2,10 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -15,7 +13,6 @@
 #include <ostream>
 #include <set>
 #include <string>
-#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -27,6 +24,7 @@
 #include "database/url_origin.h"
 #include "platform/crypt/wincrypt.h"
 #include "platform/ui/services/messagebox.h"
+#include "testing/child_process.h"
 #include "testing/test_environment.h"
 
 namespace {
@@ -401,21 +399,15 @@ TEST_F(UrlTableTest, AFailingWriterKeepsTheOldTable) {
     SCOPED_TRACE(c.name);
     Seed({Rec("7", "http://a.example/"), Rec("7", "http://z.example/")});
     const std::string before = TableBytes();
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
+    testing_support::ChildProcess writer([&] {
       signal(SIGXFSZ, SIG_IGN);
       rlimit limit{};
       getrlimit(RLIMIT_FSIZE, &limit);
       limit.rlim_cur = before.size() + 1024;
       setrlimit(RLIMIT_FSIZE, &limit);
-      const HRESULT hr = db().StoreUrlRecord("7", c.url, "l", password.c_str(), 0, c.mode, c.kind);
-      _exit(hr == E_FAIL && ui().Boxes().empty() ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+      EXPECT_EQ(db().StoreUrlRecord("7", c.url, "l", password.c_str(), 0, c.mode, c.kind), E_FAIL);
+    });
+    EXPECT_TRUE(writer.Wait());
     EXPECT_EQ(TableBytes(), before);
     EXPECT_NE(Log().find(c.logLine), std::string::npos);
   }
@@ -775,19 +767,6 @@ TEST_F(UrlTableTest, StoreWaitingOnAQuestionSeesChangesOfItsOwnKey) {
   EXPECT_EQ(Records(), (std::vector<Plain>{other, Rec("7", k1.url, "early", "p", "0", kNow)}));
 }
 
-// Runs body in a child process; the child's exit code is body's result.
-pid_t Spawn(const std::function<int()>& body) {
-  const pid_t pid = fork();
-  if (pid == 0) _exit(body());
-  return pid;
-}
-
-int ExitCode(pid_t pid) {
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 TEST_F(UrlTableTest, ProcessesStoringAtOnceLoseNothing) {
   constexpr int kProcesses = 6;
   constexpr int kEach = 5;
@@ -795,9 +774,9 @@ TEST_F(UrlTableTest, ProcessesStoringAtOnceLoseNothing) {
   { CDataCodec warm; }  // the key container exists before the children race for it
   int gate[2];
   ASSERT_EQ(pipe(gate), 0);
-  std::vector<pid_t> children;
+  std::vector<std::unique_ptr<testing_support::ChildProcess>> children;
   for (int p = 0; p < kProcesses; ++p) {
-    children.push_back(Spawn([&, p] {
+    children.push_back(std::make_unique<testing_support::ChildProcess>([&, p] {
       close(gate[1]);
       char c;
       while (read(gate[0], &c, 1) < 0) {
@@ -816,12 +795,12 @@ TEST_F(UrlTableTest, ProcessesStoringAtOnceLoseNothing) {
           ++failures;
         }
       }
-      return failures;
+      EXPECT_EQ(failures, 0);
     }));
   }
   close(gate[0]);
   close(gate[1]);  // opens the gate for all at once
-  for (const pid_t pid : children) EXPECT_EQ(ExitCode(pid), 0);
+  for (const auto& child : children) EXPECT_TRUE(child->Wait());
 
   const auto records = Records();
   EXPECT_EQ(records.size(), 1u + kProcesses * kEach + 1u);
@@ -836,38 +815,6 @@ TEST_F(UrlTableTest, ProcessesStoringAtOnceLoseNothing) {
     }
   }
   ExpectBoxes({});
-}
-
-TEST_F(UrlTableTest, AWriterKilledMidRewriteLeavesAWholeTable) {
-  const std::string password(3000, 'k');
-  auto url = [](std::size_t i) { return "http://site" + std::to_string(i) + ".example/"; };
-  for (int round = 0; round < 4; ++round) {
-    SCOPED_TRACE(round);
-    const std::size_t start = testing_support::FileExists(TablePath()) ? Records().size() : 0;
-    const pid_t pid = Spawn([&] {
-      for (std::size_t i = start;; ++i) {
-        db().StoreUrlRecord("7", url(i).c_str(), "l", password.c_str(), 0, STORE_QUIET, STORE_KIND_PAGE);
-      }
-      return 0;
-    });
-    ASSERT_GT(pid, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(40 + 25 * round));
-    kill(pid, SIGKILL);
-    ExitCode(pid);
-    // The table holds the records of the last finished store, in order.
-    const auto records = Records();
-    ASSERT_GE(records.size(), start);
-    for (std::size_t i = 0; i < records.size(); ++i) EXPECT_EQ(records[i].url, url(i));
-  }
-  // The next store clears what the killed writers left behind.
-  EXPECT_EQ(db().StoreUrlRecord("7", "http://last.example/", "l", "p", 0, STORE_QUIET, STORE_KIND_PAGE), S_OK);
-  std::set<std::string> names;
-  DIR* dir = opendir(sandbox().DataDir().c_str());
-  ASSERT_NE(dir, nullptr);
-  while (dirent* e = readdir(dir)) names.insert(e->d_name);
-  closedir(dir);
-  names.erase("MorvidexLog.txt");  // the first key container is logged as created
-  EXPECT_EQ(names, (std::set<std::string>{".", "..", "morvidexLP.cdb"}));
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "database/user_ids.h"
 #include "platform/crypt/wincrypt.h"
 #include "platform/ui/services/messagebox.h"
+#include "testing/child_process.h"
 #include "testing/test_environment.h"
 
 namespace {
@@ -484,11 +485,9 @@ TEST_F(UserTableTest, ConcurrentProcessesLoseNothing) {
     static unsigned n = 0;
     return n++ % 8;
   });
-  std::vector<pid_t> children;
+  std::vector<std::unique_ptr<testing_support::ChildProcess>> children;
   for (int p = 0; p < kProcesses; ++p) {
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
+    children.push_back(std::make_unique<testing_support::ChildProcess>([p] {
       CLittleBigDataBase child;
       const std::string login = "user" + std::to_string(p);
       int ok = child.AddGlobalUser(login.c_str(), "start", nullptr) == S_OK;
@@ -500,15 +499,10 @@ TEST_F(UserTableTest, ConcurrentProcessesLoseNothing) {
         const std::string next = "pw" + std::to_string(r);
         ok = child.UpdateGlobalUser(id, next.c_str(), r % 2 ? "ON" : "OFF", nullptr, nullptr) == S_OK;
       }
-      _exit(ok ? 0 : 1);
-    }
-    children.push_back(pid);
+      EXPECT_TRUE(ok);
+    }));
   }
-  for (const pid_t pid : children) {
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
+  for (const auto& child : children) EXPECT_TRUE(child->Wait());
   const std::vector<User> users = Users();
   ASSERT_EQ(users.size(), static_cast<std::size_t>(kProcesses));
   std::set<std::string> logins, ids;

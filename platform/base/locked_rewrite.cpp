@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +14,8 @@
 
 namespace platform {
 namespace {
+
+std::atomic<BeforeRenameHook> beforeRenameHook{nullptr};
 
 void SplitPath(const std::string& path, std::string& dir, std::string& base) {
   const std::size_t slash = path.rfind('/');
@@ -64,6 +67,8 @@ bool ReadWhole(const std::string& path, std::string& out, bool& existed) {
 
 }  // namespace
 
+void SetBeforeRenameHookForTesting(BeforeRenameHook hook) { beforeRenameHook.store(hook); }
+
 LockedRewrite::~LockedRewrite() { Abort(); }
 
 bool LockedRewrite::Begin(const std::string& path) {
@@ -113,6 +118,7 @@ bool LockedRewrite::Commit() {
   bool ok = std::fflush(temp_) == 0 && !std::ferror(temp_) && fsync(fileno(temp_)) == 0;
   ok = (std::fclose(temp_) == 0) && ok;
   temp_ = nullptr;
+  if (BeforeRenameHook hook = beforeRenameHook.load(); ok && hook != nullptr) hook(tempPath_, path_);
   if (ok) ok = rename(tempPath_.c_str(), path_.c_str()) == 0;
   if (ok) {
     tempPath_.clear();

@@ -46,4 +46,10 @@ class LockedRewrite {
   std::FILE* temp_ = nullptr;
 };
 
+// For tests only: a function that Commit calls once the temporary file is
+// complete and synced, just before it replaces the original, with the paths
+// of both; a test can stop or kill a writer there. nullptr removes it.
+using BeforeRenameHook = void (*)(const std::string& tempPath, const std::string& path);
+void SetBeforeRenameHookForTesting(BeforeRenameHook hook);
+
 }  // namespace platform

@@ -1,14 +1,16 @@
 #include "platform/base/locked_rewrite.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "testing/child_process.h"
 #include "testing/test_environment.h"
 
 namespace {
@@ -70,23 +72,15 @@ TEST_F(LockedRewriteTest, MissingDirectoryFailsCleanly) {
 TEST_F(LockedRewriteTest, ConcurrentProcessesLoseNothing) {
   constexpr int kWriters = 6;
   constexpr int kEach = 25;
-  std::vector<pid_t> children;
+  std::vector<std::unique_ptr<testing_support::ChildProcess>> children;
   for (int w = 0; w < kWriters; ++w) {
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
+    children.push_back(std::make_unique<testing_support::ChildProcess>([&, w] {
       for (int i = 0; i < kEach; ++i) {
-        if (!Append(Table(), "w" + std::to_string(w) + "-" + std::to_string(i) + "\n")) _exit(1);
+        ASSERT_TRUE(Append(Table(), "w" + std::to_string(w) + "-" + std::to_string(i) + "\n"));
       }
-      _exit(0);
-    }
-    children.push_back(pid);
+    }));
   }
-  for (pid_t pid : children) {
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
+  for (const auto& child : children) EXPECT_TRUE(child->Wait());
   const std::string text = ReadFileBytes(Table());
   for (int w = 0; w < kWriters; ++w) {
     for (int i = 0; i < kEach; ++i) {
@@ -99,28 +93,17 @@ TEST_F(LockedRewriteTest, ConcurrentProcessesLoseNothing) {
 TEST_F(LockedRewriteTest, WriterKilledMidRewriteLeavesOldTableAndNextWriterCleansUp) {
   const std::string old(100000, 'o');
   WriteFileBytes(Table(), old);
-  int ready[2];
-  ASSERT_EQ(pipe(ready), 0);
-  pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
+  testing_support::ChildProcess writer([&] {
     platform::LockedRewrite rewrite;
-    if (!rewrite.Begin(Table())) _exit(1);
+    ASSERT_TRUE(rewrite.Begin(Table()));
     const std::string half(50000, 'n');
     std::fwrite(half.data(), 1, half.size(), rewrite.Stream());
     std::fflush(rewrite.Stream());
-    char c = 'x';
-    if (write(ready[1], &c, 1) != 1) _exit(1);
-    pause();
-    _exit(0);
-  }
-  close(ready[1]);
-  char c = 0;
-  ASSERT_EQ(read(ready[0], &c, 1), 1);
-  close(ready[0]);
-  kill(pid, SIGKILL);
-  int status = 0;
-  waitpid(pid, &status, 0);
+    testing_support::NotifyParent("half written");
+    for (;;) pause();
+  });
+  ASSERT_EQ(writer.WaitForNote(), std::optional<std::string>("half written"));
+  writer.Kill();
   EXPECT_EQ(ReadFileBytes(Table()), old);
   EXPECT_EQ(EntriesInDataDir(), 2u);  // the dead writer's temporary file
   ASSERT_TRUE(Append(Table(), "!"));
