@@ -204,6 +204,8 @@ LONG CreateLocked(HKEY hKey, LPCSTR lpSubKey, REGSAM samDesired, PHKEY phkResult
   for (const auto& part : sub) {
     if (!platform::registry::IsStorableKeyName(part)) return ERROR_BAD_PATHNAME;
   }
+  // A deeper key would make the hive file unreadable.
+  if (target.path.size() + sub.size() > platform::registry::kMaxKeyDepth) return ERROR_BAD_PATHNAME;
   // An existing key is opened without taking the lock or rewriting the file.
   const RegKey* existing = nullptr;
   if ((rc = ReadKey(target, existing)) != ERROR_SUCCESS) return rc;
