@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/system/clock.h"
+#include "platform/base/file_time_clock.h"
 #include "testing/test_environment.h"
 
 namespace {
