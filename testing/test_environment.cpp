@@ -52,7 +52,7 @@ Sandbox::Sandbox(bool installKey) : root_(MakeTempRoot()), ui_(std::make_unique<
   platform::system::SetProcessLauncher(&launcher_);
   platform::ui::SetShellService(&shell_);
   platform::ui::ResetKeyboard();
-  platform::system::SetModuleFileVersion(std::string("1.9.0.0"));
+  platform::system::ResetModuleFileVersion();
   platform::crypt::ClearFailures();
   platform::crypt::ResetCallCounts();
   if (installKey) InstallProgramKey();
@@ -68,6 +68,7 @@ Sandbox::~Sandbox() {
   platform::system::SetClock(nullptr);
   platform::system::ResetAccountsForTesting();
   platform::system::SetProcessLauncher(nullptr);
+  platform::system::ResetModuleFileVersion();
   platform::crypt::ClearFailures();
   std::error_code ec;
   std::filesystem::permissions(dataDir_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
