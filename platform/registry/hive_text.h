@@ -51,7 +51,8 @@ struct ParseProblem {
 
 // Reads a hive file's text into `root`, the hive's own key named `hiveName`.
 // Keys without a last-write line get `defaultLastWrite`. An empty text is an
-// empty hive; keys deeper than kMaxKeyDepth make the text malformed. False, with the first problem, when the text is malformed.
+// empty hive. False, with the first problem, when the text is malformed, keys
+// nested deeper than kMaxKeyDepth included.
 bool ParseHive(std::string_view text, const std::string& hiveName, std::uint64_t defaultLastWrite, RegKey& root,
                ParseProblem& problem);
 
