@@ -7,6 +7,7 @@
 #include "database/module_instance.h"
 #include "database/timestamps.h"
 #include "platform/system/version.h"
+#include "resources/resources.h"
 
 namespace {
 
@@ -18,6 +19,7 @@ constexpr int kCompatibleVersions[] = {9000, 100000, 104000, 105000, 106000, 107
 }  // namespace
 
 BOOL CLittleBigDataBase::GetModuleFileVersion(CString& version) {
+  RegisterProgramResources();  // the version resource among them, on first use
   char fileName[MAX_PATH] = {};
   const DWORD nameLength = GetModuleFileNameA(ModuleInstance(), fileName, MAX_PATH);
   if (nameLength == 0 || nameLength >= MAX_PATH) return FALSE;

@@ -4,5 +4,8 @@
 
 void RegisterProgramResources() {
   static std::once_flag registered;
-  std::call_once(registered, [] { RegisterDatabaseDialogs(); });
+  std::call_once(registered, [] {
+    RegisterDatabaseDialogs();
+    RegisterModuleVersion();
+  });
 }

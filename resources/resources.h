@@ -1,6 +1,7 @@
 #pragma once
-// The program's resources (dialog templates and the like) are data built in
-// code; they go into the resource table before the first dialog runs.
+// The program's resources (dialog templates, the version resource) are data
+// built in code; they go into the platform's resource tables before the first
+// dialog runs or the version is read.
 
 // Registers every resource of the program, once per process; safe to call
 // from every dialog's constructor.
@@ -8,3 +9,5 @@ void RegisterProgramResources();
 
 // The templates of the credential database's dialogs (logon, new user).
 void RegisterDatabaseDialogs();
+// The module's version resource (product name, file version).
+void RegisterModuleVersion();

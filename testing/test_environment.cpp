@@ -77,7 +77,7 @@ Sandbox::Sandbox(bool installKey) : root_(MakeTempRoot()), ui_(std::make_unique<
   platform::system::SetSurroundings(&surroundings_);
   platform::ui::SetShellService(&shell_);
   platform::ui::ResetKeyboard();
-  platform::system::SetModuleFileVersion(std::string("1.9.0.0"));
+  platform::system::ResetModuleFileVersion();
   platform::crypt::ClearFailures();
   platform::crypt::ResetCallCounts();
   if (installKey) InstallProgramKey();
@@ -94,6 +94,7 @@ Sandbox::~Sandbox() {
   platform::system::ResetAccountsForTesting();
   platform::system::SetProcessLauncher(nullptr);
   platform::system::SetSurroundings(nullptr);
+  platform::system::ResetModuleFileVersion();
   platform::crypt::ClearFailures();
   // Only the directory this sandbox made goes, never what a test may have
   // put in its place.

@@ -11,10 +11,10 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/base/file_time_clock.h"
 #include "platform/base/locked_rewrite.h"
 #include "platform/base/strings.h"
 #include "platform/registry/registry.h"
-#include "platform/system/clock.h"
 
 namespace platform::registry {
 namespace detail {
@@ -78,16 +78,13 @@ const RegKey* WithPresented(HiveId hive, const RegKey& stored) {
 }
 
 std::uint64_t TicksFromStat(const struct stat& st) {
-  constexpr std::int64_t kEpochDifference = 11644473600LL;  // 1601 to 1970, seconds
-  const std::int64_t seconds = static_cast<std::int64_t>(st.st_mtim.tv_sec) + kEpochDifference;
-  if (seconds < 0) return 0;
-  return static_cast<std::uint64_t>(seconds) * 10000000ULL + static_cast<std::uint64_t>(st.st_mtim.tv_nsec / 100);
+  return FileTimeTicksFromUnix(static_cast<std::int64_t>(st.st_mtim.tv_sec), st.st_mtim.tv_nsec);
 }
 
 std::uint64_t Now() {
   FILETIME ft{};
   GetSystemTimeAsFileTime(&ft);
-  return (static_cast<std::uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+  return FileTimeTicks(ft);
 }
 
 std::string HivePath(HiveId hive) { return CurrentDirectory() + "/" + HiveName(hive) + ".reg"; }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "platform/base/strings.h"
 
@@ -149,6 +150,9 @@ class Parser {
     std::string_view path = line.substr(1, line.size() - 2);
     const bool remove = !path.empty() && path.front() == '-';
     if (remove) path.remove_prefix(1);
+    if (static_cast<std::size_t>(std::count(path.begin(), path.end(), '\\')) > kMaxKeyDepth) {
+      return Fail("keys nested deeper than " + std::to_string(kMaxKeyDepth) + " levels");
+    }
     const auto parts = SplitPath(path);
     if (!EqualsIgnoreCase(parts.front(), hiveName_)) return Fail("key outside " + hiveName_);
     for (std::size_t i = 1; i < parts.size(); ++i) {
@@ -291,12 +295,22 @@ void FormatValue(std::string& out, const RegValue& value) {
   out.push_back('\n');
 }
 
-void FormatKey(std::string& out, const RegKey& key, const std::string& path) {
-  out += "[" + path + "]\n";
-  out += ";LastWrite=" + std::to_string(key.lastWrite) + "\n";
-  for (const auto& value : key.values) FormatValue(out, value);
-  out.push_back('\n');
-  for (const auto& sub : key.subkeys) FormatKey(out, *sub, path + "\\" + sub->name);
+// Every key before its subkeys, in their order; a stack of the keys still to
+// write rather than recursion, so no depth of keys can exhaust the stack.
+void FormatKeys(std::string& out, const RegKey& root) {
+  std::vector<std::pair<const RegKey*, std::string>> pending;
+  pending.emplace_back(&root, root.name);
+  while (!pending.empty()) {
+    auto [key, path] = std::move(pending.back());
+    pending.pop_back();
+    out += "[" + path + "]\n";
+    out += ";LastWrite=" + std::to_string(key->lastWrite) + "\n";
+    for (const auto& value : key->values) FormatValue(out, value);
+    out.push_back('\n');
+    for (auto it = key->subkeys.rbegin(); it != key->subkeys.rend(); ++it) {
+      pending.emplace_back(it->get(), path + "\\" + (*it)->name);
+    }
+  }
 }
 
 bool LessIgnoreCase(const std::unique_ptr<RegKey>& key, std::string_view name) {
@@ -304,6 +318,16 @@ bool LessIgnoreCase(const std::unique_ptr<RegKey>& key, std::string_view name) {
 }
 
 }  // namespace
+
+RegKey::~RegKey() {
+  std::vector<std::unique_ptr<RegKey>> pending = std::move(subkeys);
+  while (!pending.empty()) {
+    std::unique_ptr<RegKey> key = std::move(pending.back());
+    pending.pop_back();
+    for (auto& sub : key->subkeys) pending.push_back(std::move(sub));
+    key->subkeys.clear();
+  }
+}
 
 RegKey* RegKey::FindSubkey(std::string_view subName) const {
   auto it = std::lower_bound(subkeys.begin(), subkeys.end(), subName, LessIgnoreCase);
@@ -412,7 +436,7 @@ bool ParseHive(std::string_view text, const std::string& hiveName, std::uint64_t
 
 std::string FormatHive(const RegKey& root) {
   std::string out = "REGEDIT4\n\n";
-  FormatKey(out, root, root.name);
+  FormatKeys(out, root);
   return out;
 }
 

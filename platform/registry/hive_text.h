@@ -12,6 +12,10 @@
 
 namespace platform::registry {
 
+// How many levels of keys a hive may nest below its root, as on the real
+// platform. A file with deeper keys is malformed and no function creates one.
+inline constexpr std::size_t kMaxKeyDepth = 512;
+
 struct RegValue {
   std::string name;  // "" is the key's default value
   DWORD type = 0;
@@ -23,6 +27,12 @@ struct RegKey {
   std::uint64_t lastWrite = 0;  // FILETIME ticks, UTC
   std::vector<RegValue> values;  // in the order they were first set
   std::vector<std::unique_ptr<RegKey>> subkeys;  // sorted by name, ignoring case
+
+  RegKey() = default;
+  // Frees the keys below one at a time rather than by recursion.
+  ~RegKey();
+  RegKey(const RegKey&) = delete;
+  RegKey& operator=(const RegKey&) = delete;
 
   RegKey* FindSubkey(std::string_view subName) const;
   // The subkey, created (with the given time) when it does not exist.
@@ -41,7 +51,8 @@ struct ParseProblem {
 
 // Reads a hive file's text into `root`, the hive's own key named `hiveName`.
 // Keys without a last-write line get `defaultLastWrite`. An empty text is an
-// empty hive. False, with the first problem, when the text is malformed.
+// empty hive. False, with the first problem, when the text is malformed, keys
+// nested deeper than kMaxKeyDepth included.
 bool ParseHive(std::string_view text, const std::string& hiveName, std::uint64_t defaultLastWrite, RegKey& root,
                ParseProblem& problem);
 

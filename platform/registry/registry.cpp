@@ -7,6 +7,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/base/file_time_clock.h"
 #include "platform/registry/hive_store.h"
 #include "platform/registry/hive_text.h"
 #include "platform/registry/presented_keys.h"
@@ -131,9 +132,7 @@ std::vector<std::string> Join(const std::vector<std::string>& a, const std::vect
 }
 
 void ToFileTime(std::uint64_t ticks, PFILETIME out) {
-  if (out == nullptr) return;
-  out->dwLowDateTime = static_cast<DWORD>(ticks & 0xFFFFFFFFu);
-  out->dwHighDateTime = static_cast<DWORD>(ticks >> 32);
+  if (out != nullptr) *out = platform::FileTimeFromTicks(ticks);
 }
 
 // Copies a name with its NUL when it fits; `cch` is the buffer's size in
@@ -204,6 +203,8 @@ LONG CreateLocked(HKEY hKey, LPCSTR lpSubKey, REGSAM samDesired, PHKEY phkResult
   for (const auto& part : sub) {
     if (!platform::registry::IsStorableKeyName(part)) return ERROR_BAD_PATHNAME;
   }
+  // A deeper key would make the hive file unreadable.
+  if (target.path.size() + sub.size() > platform::registry::kMaxKeyDepth) return ERROR_BAD_PATHNAME;
   // An existing key is opened without taking the lock or rewriting the file.
   const RegKey* existing = nullptr;
   if ((rc = ReadKey(target, existing)) != ERROR_SUCCESS) return rc;

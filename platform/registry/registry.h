@@ -39,7 +39,9 @@ constexpr DWORD REG_OPENED_EXISTING_KEY = 2;
 // too small (the needed size is returned), ERROR_ACCESS_DENIED for a write
 // through a key opened for reading, ERROR_BADDB when the hive file cannot be
 // parsed, ERROR_CANTWRITE when it cannot be saved (the file is left as it
-// was), ERROR_KEY_DELETED through a handle whose key has since been deleted.
+// was), ERROR_KEY_DELETED through a handle whose key has since been deleted,
+// ERROR_BAD_PATHNAME for a subkey path with an empty or unstorable name, or
+// one that would nest keys more than 512 levels below the hive.
 // Handles name their key by hive and path. RegOpenKeyA of a hive with no
 // subkey gives the hive's own handle; any other open gives a new handle. When
 // an enumerated name does not fit, ERROR_MORE_DATA comes with the size needed,

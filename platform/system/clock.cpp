@@ -1,29 +1,7 @@
 #include "platform/system/clock.h"
 
-#include <chrono>
-#include <ctime>
-
 namespace platform::system {
 namespace {
-
-// 100 ns intervals between 1601-01-01 and 1970-01-01.
-constexpr std::int64_t kFileTimeEpochOffset = 116444736000000000LL;
-
-class MachineClock final : public Clock {
- public:
-  std::int64_t NowUtcMilliseconds() override {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-  }
-  std::int64_t UtcOffsetSeconds(std::int64_t utcSeconds) override {
-    std::time_t t = static_cast<std::time_t>(utcSeconds);
-    std::tm local{};
-    if (localtime_r(&t, &local) == nullptr) return 0;
-    return local.tm_gmtoff;
-  }
-};
-
-Clock* g_clock = nullptr;
 
 std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
   std::int64_t q = a / b;
@@ -32,14 +10,6 @@ std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
 }
 
 }  // namespace
-
-Clock& SystemClock() {
-  static MachineClock clock;
-  return clock;
-}
-
-void SetClock(Clock* clock) { g_clock = clock; }
-Clock& CurrentClock() { return g_clock != nullptr ? *g_clock : SystemClock(); }
 
 FixedClock::FixedClock() { SetLocal(2026, 1, 1, 12, 0, 0); }
 
@@ -91,20 +61,6 @@ SYSTEMTIME SystemTimeFromUnixMilliseconds(std::int64_t ms) {
   return st;
 }
 
-std::int64_t UnixMillisecondsFromFileTime(const FILETIME& ft) {
-  const std::int64_t ticks =
-      static_cast<std::int64_t>((static_cast<std::uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime);
-  return FloorDiv(ticks - kFileTimeEpochOffset, 10000);
-}
-
-FILETIME FileTimeFromUnixMilliseconds(std::int64_t ms) {
-  const std::uint64_t ticks = static_cast<std::uint64_t>(ms * 10000 + kFileTimeEpochOffset);
-  FILETIME ft{};
-  ft.dwLowDateTime = static_cast<DWORD>(ticks & 0xFFFFFFFFu);
-  ft.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
-  return ft;
-}
-
 }  // namespace platform::system
 
 using namespace platform::system;
@@ -120,33 +76,6 @@ void GetLocalTime(LPSYSTEMTIME lpSystemTime) {
   const std::int64_t utc = clock.NowUtcMilliseconds();
   const std::int64_t offset = clock.UtcOffsetSeconds(utc / 1000);
   *lpSystemTime = SystemTimeFromUnixMilliseconds(utc + offset * 1000);
-}
-
-void GetSystemTimeAsFileTime(PFILETIME lpSystemTimeAsFileTime) {
-  if (lpSystemTimeAsFileTime == nullptr) return;
-  *lpSystemTimeAsFileTime = FileTimeFromUnixMilliseconds(CurrentClock().NowUtcMilliseconds());
-}
-
-BOOL FileTimeToLocalFileTime(const FILETIME* lpFileTime, PFILETIME lpLocalFileTime) {
-  if (lpFileTime == nullptr || lpLocalFileTime == nullptr) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  const std::int64_t utc = UnixMillisecondsFromFileTime(*lpFileTime);
-  const std::int64_t offset = CurrentClock().UtcOffsetSeconds(utc / 1000);
-  *lpLocalFileTime = FileTimeFromUnixMilliseconds(utc + offset * 1000);
-  return TRUE;
-}
-
-BOOL LocalFileTimeToFileTime(const FILETIME* lpLocalFileTime, PFILETIME lpFileTime) {
-  if (lpFileTime == nullptr || lpLocalFileTime == nullptr) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  const std::int64_t local = UnixMillisecondsFromFileTime(*lpLocalFileTime);
-  const std::int64_t offset = CurrentClock().UtcOffsetSeconds(local / 1000);
-  *lpFileTime = FileTimeFromUnixMilliseconds(local - offset * 1000);
-  return TRUE;
 }
 
 BOOL FileTimeToSystemTime(const FILETIME* lpFileTime, LPSYSTEMTIME lpSystemTime) {

@@ -1,38 +1,26 @@
 #pragma once
-// Local and universal time. The time source is replaceable so that tests can
-// set the clock to any moment and move it.
+// Local and universal time as calendar dates, on the platform's clock
+// (platform/base/file_time_clock.h), and the clock that tests set.
 
 #include <cstdint>
-#include <memory>
 
+#include "platform/base/file_time_clock.h"
 #include "platform/base/win_types.h"
 
 void GetLocalTime(LPSYSTEMTIME lpSystemTime);
 void GetSystemTime(LPSYSTEMTIME lpSystemTime);
-void GetSystemTimeAsFileTime(PFILETIME lpSystemTimeAsFileTime);
-BOOL FileTimeToLocalFileTime(const FILETIME* lpFileTime, PFILETIME lpLocalFileTime);
-BOOL LocalFileTimeToFileTime(const FILETIME* lpLocalFileTime, PFILETIME lpFileTime);
 BOOL FileTimeToSystemTime(const FILETIME* lpFileTime, LPSYSTEMTIME lpSystemTime);
 BOOL SystemTimeToFileTime(const SYSTEMTIME* lpSystemTime, PFILETIME lpFileTime);
 
 namespace platform::system {
 
-class Clock {
- public:
-  virtual ~Clock() = default;
-  // Milliseconds since 1 January 1970, UTC.
-  virtual std::int64_t NowUtcMilliseconds() = 0;
-  // Local time minus UTC, in seconds, at the given UTC moment.
-  virtual std::int64_t UtcOffsetSeconds(std::int64_t utcSeconds) = 0;
-};
-
-// The clock of the machine, with the time zone of the process.
-Clock& SystemClock();
-
-// Replaces the time source; nullptr returns to the machine's clock. The
-// caller keeps ownership.
-void SetClock(Clock* clock);
-Clock& CurrentClock();
+// The one time source of the platform, under the system's names.
+using platform::Clock;
+using platform::CurrentClock;
+using platform::FileTimeFromUnixMilliseconds;
+using platform::SetClock;
+using platform::SystemClock;
+using platform::UnixMillisecondsFromFileTime;
 
 // A clock that stands still until it is set or advanced.
 class FixedClock : public Clock {
@@ -54,7 +42,5 @@ class FixedClock : public Clock {
 std::int64_t DaysFromCivil(int year, int month, int day);
 void CivilFromDays(std::int64_t days, int& year, int& month, int& day);
 SYSTEMTIME SystemTimeFromUnixMilliseconds(std::int64_t ms);
-std::int64_t UnixMillisecondsFromFileTime(const FILETIME& ft);
-FILETIME FileTimeFromUnixMilliseconds(std::int64_t ms);
 
 }  // namespace platform::system

@@ -9,52 +9,109 @@
 
 #include "platform/base/strings.h"
 
-#ifndef HALDOVERINE_FILE_VERSION
-#define HALDOVERINE_FILE_VERSION "0.0.0.0"
-#endif
-
 namespace platform::system {
 namespace {
 
 std::mutex g_mutex;
-std::optional<std::string> g_version = std::string(HALDOVERINE_FILE_VERSION);
 std::map<HMODULE, std::string> g_moduleNames;
+// Version resources by module; nullptr is the running program.
+std::map<HMODULE, VersionResource> g_resources;
+// The tests' stand-in for the program's FileVersion: unset, or a text or none.
+bool g_overridden = false;
+std::optional<std::string> g_overrideVersion;
 
-// A version block: this magic, then NUL-separated name and value pairs, then
-// an empty name.
+// A version block: this magic, the string table's name, then NUL-terminated
+// name and text pairs, then an empty name.
 constexpr char kMagic[] = "VS_VERSION_INFO";
-constexpr const char* kStringTable = "\\StringFileInfo\\040904B0\\";
+constexpr std::string_view kStringFileInfo = "\\StringFileInfo\\";
 
-std::string BuildBlock(const std::string& version) {
+std::string BuildBlock(const VersionResource& resource) {
   std::string block(kMagic, sizeof kMagic);
-  auto add = [&](const char* name, const std::string& value) {
+  block.append(resource.stringTable);
+  block.push_back('\0');
+  for (const auto& [name, text] : resource.strings) {
+    if (name.empty()) continue;  // would end the table
     block.append(name);
     block.push_back('\0');
-    block.append(value);
+    block.append(text);
     block.push_back('\0');
-  };
-  add("FileVersion", version);
-  add("ProductVersion", version);
-  add("ProductName", "Morvidex QV");
+  }
   block.push_back('\0');
   return block;
 }
 
-}  // namespace
-
-void SetModuleFileVersion(std::optional<std::string> version) {
-  std::lock_guard lock(g_mutex);
-  g_version = std::move(version);
+std::string ProgramFileName() {
+  char buf[4096];
+  const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
 }
 
-std::optional<std::string> ModuleFileVersion() {
+// The program's resource as the tests may have replaced it; caller holds the
+// mutex.
+std::optional<VersionResource> ProgramResource() {
+  auto it = g_resources.find(nullptr);
+  std::optional<VersionResource> resource;
+  if (it != g_resources.end()) resource = it->second;
+  if (!g_overridden) return resource;
+  if (!g_overrideVersion) return std::nullopt;
+  if (!resource) resource.emplace();
+  bool replaced = false;
+  for (auto& [name, text] : resource->strings) {
+    if (EqualsIgnoreCase(name, "FileVersion")) {
+      text = *g_overrideVersion;
+      replaced = true;
+    }
+  }
+  if (!replaced) resource->strings.emplace_back("FileVersion", *g_overrideVersion);
+  return resource;
+}
+
+// The version block of the module whose file this is; 0 with the error code
+// when there is none.
+DWORD FindBlock(LPCSTR fileName, std::string& block) {
+  if (fileName == nullptr || *fileName == '\0') return ERROR_FILE_NOT_FOUND;
   std::lock_guard lock(g_mutex);
-  return g_version;
+  bool programModule = false;
+  for (const auto& [module, path] : g_moduleNames) {
+    if (path != fileName) continue;
+    auto own = g_resources.find(module);
+    if (module != nullptr && own != g_resources.end()) {
+      block = BuildBlock(own->second);
+      return ERROR_SUCCESS;
+    }
+    programModule = true;
+  }
+  if (!programModule && ProgramFileName() != fileName) return ERROR_FILE_NOT_FOUND;
+  const std::optional<VersionResource> resource = ProgramResource();
+  if (!resource) return ERROR_RESOURCE_TYPE_NOT_FOUND;
+  block = BuildBlock(*resource);
+  return ERROR_SUCCESS;
+}
+
+}  // namespace
+
+void RegisterVersionResource(VersionResource resource) { RegisterVersionResource(nullptr, std::move(resource)); }
+
+void RegisterVersionResource(HMODULE module, VersionResource resource) {
+  std::lock_guard lock(g_mutex);
+  g_resources[module] = std::move(resource);
 }
 
 void RegisterModuleFileName(HMODULE module, const std::string& path) {
   std::lock_guard lock(g_mutex);
   g_moduleNames[module] = path;
+}
+
+void SetModuleFileVersion(std::optional<std::string> version) {
+  std::lock_guard lock(g_mutex);
+  g_overridden = true;
+  g_overrideVersion = std::move(version);
+}
+
+void ResetModuleFileVersion() {
+  std::lock_guard lock(g_mutex);
+  g_overridden = false;
+  g_overrideVersion.reset();
 }
 
 }  // namespace platform::system
@@ -68,14 +125,10 @@ DWORD GetModuleFileNameA(HMODULE hModule, LPSTR lpFilename, DWORD nSize) {
     auto it = g_moduleNames.find(hModule);
     if (it != g_moduleNames.end()) path = it->second;
   }
+  if (path.empty()) path = ProgramFileName();
   if (path.empty()) {
-    char buf[4096];
-    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0) {
-      SetLastError(ERROR_FILE_NOT_FOUND);
-      return 0;
-    }
-    path.assign(buf, static_cast<std::size_t>(n));
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return 0;
   }
   if (lpFilename == nullptr || nSize == 0) {
     SetLastError(ERROR_INSUFFICIENT_BUFFER);
@@ -91,24 +144,26 @@ DWORD GetModuleFileNameA(HMODULE hModule, LPSTR lpFilename, DWORD nSize) {
   return static_cast<DWORD>(path.size());
 }
 
-// Every file of the installation carries the module's version resource.
 DWORD GetFileVersionInfoSizeA(LPCSTR lptstrFilename, LPDWORD lpdwHandle) {
   if (lpdwHandle != nullptr) *lpdwHandle = 0;
-  auto version = ModuleFileVersion();
-  if (lptstrFilename == nullptr || *lptstrFilename == '\0' || !version) {
-    SetLastError(ERROR_FILE_NOT_FOUND);
+  std::string block;
+  if (const DWORD error = FindBlock(lptstrFilename, block); error != ERROR_SUCCESS) {
+    SetLastError(error);
     return 0;
   }
-  return static_cast<DWORD>(BuildBlock(*version).size());
+  return static_cast<DWORD>(block.size());
 }
 
 BOOL GetFileVersionInfoA(LPCSTR lptstrFilename, DWORD, DWORD dwLen, LPVOID lpData) {
-  auto version = ModuleFileVersion();
-  if (lptstrFilename == nullptr || *lptstrFilename == '\0' || !version || lpData == nullptr) {
-    SetLastError(ERROR_FILE_NOT_FOUND);
+  if (lpData == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  std::string block = BuildBlock(*version);
+  std::string block;
+  if (const DWORD error = FindBlock(lptstrFilename, block); error != ERROR_SUCCESS) {
+    SetLastError(error);
+    return FALSE;
+  }
   if (dwLen < block.size()) {
     SetLastError(ERROR_INSUFFICIENT_BUFFER);
     return FALSE;
@@ -121,13 +176,19 @@ BOOL VerQueryValueA(LPCVOID pBlock, LPCSTR lpSubBlock, LPVOID* lplpBuffer, UINT*
   if (pBlock == nullptr || lpSubBlock == nullptr || lplpBuffer == nullptr || puLen == nullptr) return FALSE;
   const char* block = static_cast<const char*>(pBlock);
   if (std::memcmp(block, kMagic, sizeof kMagic) != 0) return FALSE;
-  const std::string sub = lpSubBlock;
-  const std::string prefix = kStringTable;
-  if (sub.size() <= prefix.size() || !platform::EqualsIgnoreCase(sub.substr(0, prefix.size()), prefix)) {
+  std::string_view sub = lpSubBlock;
+  if (sub.size() <= kStringFileInfo.size() ||
+      !platform::EqualsIgnoreCase(sub.substr(0, kStringFileInfo.size()), kStringFileInfo)) {
     return FALSE;
   }
-  const std::string wanted = sub.substr(prefix.size());
+  sub.remove_prefix(kStringFileInfo.size());
+  const std::size_t slash = sub.find('\\');
+  if (slash == std::string_view::npos) return FALSE;
+  const std::string_view table = sub.substr(0, slash);
+  const std::string_view wanted = sub.substr(slash + 1);
   const char* p = block + sizeof kMagic;
+  if (!platform::EqualsIgnoreCase(p, table) || wanted.empty()) return FALSE;
+  p += std::strlen(p) + 1;
   while (*p != '\0') {
     const char* name = p;
     const char* value = name + std::strlen(name) + 1;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -64,6 +65,16 @@ TEST(HiveText, RandomHivesSurviveTheirText) {
                                                                   << text;
     ASSERT_EQ(FormatHive(back), text);
   }
+}
+
+// Keys are freed one at a time: a chain far deeper than any file may hold
+// does not exhaust the stack when it goes.
+TEST(HiveText, DeepChainOfKeysIsFreed) {
+  auto root = std::make_unique<RegKey>();
+  RegKey* key = root.get();
+  for (int i = 0; i < 1000000; ++i) key = key->AddSubkey("k", 0);
+  root.reset();
+  SUCCEED();
 }
 
 // Damaged text is either read or refused with a line inside the text; never a

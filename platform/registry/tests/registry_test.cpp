@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/system/clock.h"
+#include "platform/base/file_time_clock.h"
 #include "testing/test_environment.h"
 
 namespace {
@@ -536,6 +536,94 @@ TEST_F(RegistryTest, MalformedFilesAreErrorsWithTheirLine) {
   EXPECT_EQ(SetString(HKEY_CLASSES_ROOT, "v", "2"), ERROR_SUCCESS);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), HivePath() + ":1: the first line is not REGEDIT4\n");
   EXPECT_EQ(platform::registry::LastHiveError(), HivePath() + ":1: the first line is not REGEDIT4");
+}
+
+// A key path of `depth` names below the hive, each "k".
+std::string DeepPath(std::size_t depth) {
+  std::string path;
+  for (std::size_t i = 0; i < depth; ++i) path += i == 0 ? "k" : "\\k";
+  return path;
+}
+
+// Keys nested deeper than the registry allows make a hive malformed, however
+// deep. The deepest cases are the ones that exhausted the stack: 50,000 levels
+// when the hive was written, 300,000 (a 600 KB file) when it was freed.
+TEST_F(RegistryTest, TooDeeplyNestedHiveIsMalformed) {
+  struct Case {
+    std::size_t depth;
+    bool readable;
+  };
+  const Case cases[] = {{1, true}, {512, true}, {513, false}, {50000, false}, {300000, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.depth);
+    const std::string text = "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\" + DeepPath(c.depth) + "]\n\"v\"=\"1\"\n";
+    const LONG expected = c.readable ? ERROR_SUCCESS : ERROR_BADDB;
+    const std::string problem = HivePath() + ":3: keys nested deeper than 512 levels";
+    auto checkRefused = [&] {
+      EXPECT_EQ(platform::registry::LastHiveError(), c.readable ? std::string() : problem);
+      if (!c.readable) {
+        EXPECT_EQ(ReadFileBytes(HivePath()), text) << "a malformed file is never overwritten";
+      }
+    };
+    ::testing::internal::CaptureStderr();
+
+    // Read, then replaced by a healthy file, so the hive read first is freed.
+    WriteFileBytes(HivePath(), text);
+    HKEY key = nullptr;
+    EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "k", 0, KEY_READ, &key), expected);
+    if (key != nullptr) open_.push_back(key);
+    checkRefused();
+    WriteFileBytes(HivePath(), "REGEDIT4\n");
+    EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "k", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+
+    // Changed, so the hive is written.
+    WriteFileBytes(HivePath(), text);
+    EXPECT_EQ(SetString(HKEY_LOCAL_MACHINE, "w", "1"), expected);
+    checkRefused();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, c.readable ? std::string() : problem + "\n" + problem + "\n");
+    if (c.readable) {
+      ReloadFromCopy();
+      EXPECT_EQ(Query(Open(DeepPath(c.depth).c_str()), "v"), std::string("1\0", 2));
+      platform::registry::SetDirectory(sandbox_.RegistryDir());
+    }
+    WriteFileBytes(HivePath(), "REGEDIT4\n");
+    EXPECT_EQ(SetString(HKEY_LOCAL_MACHINE, "w", "1"), ERROR_SUCCESS) << "healthy for the next case";
+  }
+}
+
+// Nothing the registry's functions create nests deeper than a hive may be read.
+TEST_F(RegistryTest, KeysAreNotCreatedDeeperThanTheLimit) {
+  HKEY base = Create(DeepPath(500).c_str());
+  const std::string before = ReadFileBytes(HivePath());
+  struct Case {
+    HKEY from;
+    std::string sub;
+    LONG rc;
+  };
+  const Case cases[] = {
+      {HKEY_LOCAL_MACHINE, DeepPath(513), ERROR_BAD_PATHNAME},
+      {HKEY_LOCAL_MACHINE, "other\\" + DeepPath(512), ERROR_BAD_PATHNAME},
+      {base, DeepPath(13), ERROR_BAD_PATHNAME},
+      {base, "x\\" + DeepPath(12), ERROR_BAD_PATHNAME},
+      {base, DeepPath(12), ERROR_SUCCESS},
+      {HKEY_LOCAL_MACHINE, "other\\" + DeepPath(511), ERROR_SUCCESS},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sub.substr(0, 12) + " " + std::to_string(c.sub.size()));
+    HKEY key = reinterpret_cast<HKEY>(1);
+    EXPECT_EQ(RegCreateKeyExA(c.from, c.sub.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr), c.rc);
+    if (c.rc != ERROR_SUCCESS) {
+      EXPECT_EQ(key, nullptr);
+      EXPECT_EQ(ReadFileBytes(HivePath()), before) << "nothing half-made";
+    } else {
+      open_.push_back(key);
+    }
+  }
+  ReloadFromCopy();
+  Open(DeepPath(512).c_str());
+  Open(("other\\" + DeepPath(511)).c_str());
+  EXPECT_EQ(platform::registry::LastHiveError(), "");
 }
 
 TEST_F(RegistryTest, EmptyOrMissingFileIsAnEmptyHive) {
