@@ -89,10 +89,10 @@ const TerminalControl* ByNumber(const std::vector<TerminalControl>& controls, in
 
 std::string NameOf(const TerminalControl& c) {
   if (!c.label.empty()) return "\"" + c.label + "\"";
-  switch (c.kind) {
-    case TerminalKind::kEdit: return "field " + std::to_string(c.number);
-    case TerminalKind::kList:
-    case TerminalKind::kCombo: return "list " + std::to_string(c.number);
+  switch (c.Kind()) {
+    case ControlRole::kEdit: return "field " + std::to_string(c.number);
+    case ControlRole::kListBox:
+    case ControlRole::kComboBox: return "list " + std::to_string(c.number);
     default: return "control " + std::to_string(c.number);
   }
 }
@@ -116,7 +116,7 @@ std::string Unavailable(const TerminalControl& c) {
 }
 
 bool IsMultiList(const TerminalControl& c) {
-  return c.kind == TerminalKind::kList && (c.state.style & (LBS_EXTENDEDSEL | LBS_MULTIPLESEL)) != 0;
+  return c.Kind() == ControlRole::kListBox && (c.state.style & (LBS_EXTENDEDSEL | LBS_MULTIPLESEL)) != 0;
 }
 
 struct ItemChoice {
@@ -418,9 +418,9 @@ int TerminalBackend::ShowMessageBox(const MessageBoxRequest& box) {
 
 void TerminalBackend::DrawSession(DialogSession& session, const std::string& note) {
   const DialogSnapshot snap = session.Snapshot();
-  const auto controls = TerminalControls(session.Window(), session.Template(), snap);
+  const auto controls = TerminalControls(snap);
   std::fprintf(out_, "\n");
-  for (const std::string& line : DrawDialog(session.Template(), snap, controls, session.HasCloseBox())) {
+  for (const std::string& line : DrawDialog(snap, controls)) {
     std::fprintf(out_, "%s\n", line.c_str());
   }
   if (!note.empty()) {
@@ -456,12 +456,12 @@ void TerminalBackend::RunModalDialog(DialogSession& session) {
 }
 
 std::string TerminalBackend::Prompted(DialogSession& s, int number) {
-  const auto controls = TerminalControls(s.Window(), s.Template(), s.Snapshot());
+  const auto controls = TerminalControls(s.Snapshot());
   const TerminalControl* c = ByNumber(controls, number);
   if (c == nullptr) return "There is no control " + std::to_string(number) + ".";
   if (std::string why = Unavailable(*c); !why.empty()) return why;
-  switch (c->kind) {
-    case TerminalKind::kEdit: {
+  switch (c->Kind()) {
+    case ControlRole::kEdit: {
       std::string text;
       if (c->state.password) {
         std::fprintf(out_, "  %s: type the password (it is not shown), then Enter; an empty line keeps it\n  > ",
@@ -474,8 +474,8 @@ std::string TerminalBackend::Prompted(DialogSession& s, int number) {
       if (text.empty()) return "Nothing was changed.";
       return PutText(s, *c, text);
     }
-    case TerminalKind::kList:
-    case TerminalKind::kCombo: {
+    case ControlRole::kListBox:
+    case ControlRole::kComboBox: {
       ListItems(out_, *c);
       std::fprintf(out_, "  Choose by number%s; an empty line keeps the choice\n  > ",
                    IsMultiList(*c) ? " (several: 1 3 5-7; +n adds or takes away one)" : "");
@@ -514,10 +514,10 @@ std::string TerminalBackend::Act(DialogSession& s, const std::string& raw) {
     const InputResult r = s.CloseBox();
     return r == InputResult::kNoCloseBox ? "This dialog has no close box." : "";
   }
-  const auto controls = TerminalControls(s.Window(), s.Template(), s.Snapshot());
+  const auto controls = TerminalControls(s.Snapshot());
   if (word.rfind("clear ", 0) == 0) {
     const TerminalControl* c = ByNumber(controls, Number(Trim(word.substr(6))));
-    if (c == nullptr || c->kind != TerminalKind::kEdit) return "clear takes the number of a field.";
+    if (c == nullptr || c->Kind() != ControlRole::kEdit) return "clear takes the number of a field.";
     if (std::string why = Unavailable(*c); !why.empty()) return why;
     return Explain(s.ClearText(c->state.id), *c);
   }
@@ -530,8 +530,8 @@ std::string TerminalBackend::Act(DialogSession& s, const std::string& raw) {
     const TerminalControl* c = ByNumber(controls, number);
     if (c == nullptr) return "There is no control " + std::to_string(number) + ".";
     if (std::string why = Unavailable(*c); !why.empty()) return why;
-    switch (c->kind) {
-      case TerminalKind::kEdit:
+    switch (c->Kind()) {
+      case ControlRole::kEdit:
         // What is typed at a terminal stays on its screen and in its
         // scrollback; from a pipe or a file nothing is shown.
         if (c->state.password && InputIsTerminal()) {
@@ -539,9 +539,9 @@ std::string TerminalBackend::Act(DialogSession& s, const std::string& raw) {
                  " alone to enter a password without showing it.";
         }
         return PutText(s, *c, rest);
-      case TerminalKind::kCheck: return SetCheckFromWord(s, *c, rest);
-      case TerminalKind::kList:
-      case TerminalKind::kCombo: return ChooseItems(s, *c, rest);
+      case ControlRole::kCheckBox: return SetCheckFromWord(s, *c, rest);
+      case ControlRole::kListBox:
+      case ControlRole::kComboBox: return ChooseItems(s, *c, rest);
       default:
         return NameOf(*c) + " takes no text; type " + std::to_string(number) + " alone to use it.";
     }
@@ -551,7 +551,7 @@ std::string TerminalBackend::Act(DialogSession& s, const std::string& raw) {
   for (const auto& c : controls) {
     std::string label = Lower(Trim(c.label));
     while (!label.empty() && label.back() == '.') label.pop_back();
-    if (c.kind == TerminalKind::kButton && c.state.visible && label == word) {
+    if (c.Kind() == ControlRole::kPushButton && c.state.visible && label == word) {
       named = &c;
       break;
     }
