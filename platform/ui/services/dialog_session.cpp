@@ -32,12 +32,13 @@ constexpr DWORD kAutoRadioButton = 0x00000009;
 
 bool HasCaptionAndSystemMenu(DWORD style) { return (style & WS_SYSMENU) && (style & WS_CAPTION) == WS_CAPTION; }
 
-ControlRole RoleOf(HWND control, DWORD style) {
-  switch (detail::KindOf(control)) {
-    case detail::ControlKind::kPushButton: return ControlRole::kPushButton;
+ControlRole RoleOf(HWND control, detail::ControlKind kind, DWORD style) {
+  switch (kind) {
+    case detail::ControlKind::kPushButton:
     case detail::ControlKind::kCheckBox: {
       const DWORD type = style & BS_TYPEMASK;
-      return type == BS_RADIOBUTTON || type == kAutoRadioButton ? ControlRole::kRadioButton : ControlRole::kCheckBox;
+      if (type == BS_RADIOBUTTON || type == kAutoRadioButton) return ControlRole::kRadioButton;
+      return kind == detail::ControlKind::kCheckBox ? ControlRole::kCheckBox : ControlRole::kPushButton;
     }
     case detail::ControlKind::kGroupBox: return ControlRole::kGroupBox;
     case detail::ControlKind::kStatic: {
@@ -112,7 +113,7 @@ DialogSnapshot SnapshotDialog(HWND dialog) {
     const detail::ControlKind kind = detail::KindOf(child);
     cs.isDefault = defId != 0 && cs.id == defId && kind == detail::ControlKind::kPushButton;
     if (c->control) c->control->Describe(cs);
-    cs.role = RoleOf(child, cs.style);
+    cs.role = RoleOf(child, kind, cs.style);
     if (cs.focused) snap.focusId = cs.id;
     snap.controls.push_back(std::move(cs));
   }

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "platform/ui/services/commdlg.h"
 #include "platform/ui/services/menu.h"
 #include "platform/ui/backends/terminal_backend.h"
+#include "platform/ui/backends/terminal_drawing.h"
 #include "testing/test_environment.h"
 
 namespace {
@@ -238,6 +240,49 @@ TEST_F(TerminalTest, TheDialogIsDrawnFromItsTemplate) {
   want.pop_back();
   EXPECT_EQ(d, want) << d;
   EXPECT_TRUE(Has(terminal.Screen(), "number: use a control"));
+}
+
+// A dialog that is no window at all: the drawing needs nothing but what the
+// snapshot holds.
+TEST_F(TerminalTest, ADialogIsDrawnFromItsSnapshotAlone) {
+  using namespace platform::ui;
+  DialogSnapshot snap;
+  snap.caption = "Send";
+  snap.cx = 160;
+  snap.cy = 64;
+  auto control = [&](int id, ControlRole role, std::string text, std::optional<DialogPlace> place) -> ControlSnapshot& {
+    ControlSnapshot c;
+    c.id = id;
+    c.role = role;
+    c.text = std::move(text);
+    c.place = place;
+    snap.controls.push_back(c);
+    return snap.controls.back();
+  };
+  control(IDC_STATIC, ControlRole::kGroupBox, "How", DialogPlace{4, 2, 100, 36});
+  control(301, ControlRole::kRadioButton, "By &mail", DialogPlace{10, 12, 80, 10}).checked = BST_CHECKED;
+  control(302, ControlRole::kRadioButton, "By hand", DialogPlace{10, 24, 80, 10}).checked = BST_UNCHECKED;
+  control(303, ControlRole::kLink, "Rates", DialogPlace{110, 14, 40, 8}).focused = true;
+  control(IDOK, ControlRole::kPushButton, "OK", DialogPlace{110, 44, 40, 14}).isDefault = true;
+  control(304, ControlRole::kCheckBox, "Later", std::nullopt).checked = BST_CHECKED;
+  control(305, ControlRole::kPushButton, "Hidden", DialogPlace{10, 44, 40, 14}).visible = false;
+
+  const auto lines = DrawDialog(snap, TerminalControls(snap));
+  std::string drawn;
+  for (const auto& line : lines) drawn += line + "\n";
+  EXPECT_EQ(drawn,
+            "+- Send ---------------------------------+\n"
+            "| +- How -----------------+              |\n"
+            "| |                       |              |\n"
+            "| | 1(*) By mail          | >3_Rates_    |\n"
+            "| | 2( ) By hand          |              |\n"
+            "| +-----------------------+              |\n"
+            "|                                        |\n"
+            "|                             4<<OK>>    |\n"
+            "|                                        |\n"
+            "|5[x] Later                              |\n"
+            "+----------------------------------------+\n")
+      << drawn;
 }
 
 TEST_F(TerminalTest, ThePersonWorksTheDialogWithTypedLines) {
