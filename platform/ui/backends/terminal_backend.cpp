@@ -18,6 +18,7 @@
 #include "platform/ui/services/menu_request.h"
 #include "platform/ui/services/messagebox.h"
 #include "platform/ui/backends/terminal_drawing.h"
+#include "platform/ui/backends/terminal_text.h"
 
 namespace platform::ui {
 namespace {
@@ -88,7 +89,7 @@ const TerminalControl* ByNumber(const std::vector<TerminalControl>& controls, in
 }
 
 std::string NameOf(const TerminalControl& c) {
-  if (!c.label.empty()) return "\"" + c.label + "\"";
+  if (!c.label.empty()) return "\"" + Visible(c.label) + "\"";
   switch (c.Kind()) {
     case ControlRole::kEdit: return "field " + std::to_string(c.number);
     case ControlRole::kListBox:
@@ -178,9 +179,9 @@ std::string ParseItems(const TerminalControl& c, const std::string& wanted, std:
           ++count;
         }
       }
-      if (count > 1) return "Several items of " + NameOf(c) + " begin with \"" + want + "\"; type its number.";
+      if (count > 1) return "Several items of " + NameOf(c) + " begin with \"" + Visible(want) + "\"; type its number.";
     }
-    if (found < 0) return NameOf(c) + " has no item \"" + want + "\".";
+    if (found < 0) return NameOf(c) + " has no item \"" + Visible(want) + "\".";
     choices = {ItemChoice{found, false}};
   }
   if (choices.empty()) return "Which item? Type its number.";
@@ -245,9 +246,9 @@ std::string PutText(DialogSession& s, const TerminalControl& c, std::string text
            std::to_string(TextWidth(text)) + " characters.";
   }
   if ((c.state.style & ES_NUMBER) && !AllDigits(text)) {
-    return "Only digits can be typed into " + NameOf(c) + "; it holds \"" + now->text + "\".";
+    return "Only digits can be typed into " + NameOf(c) + "; it holds \"" + Visible(now->text) + "\".";
   }
-  return NameOf(c) + " took only \"" + now->text + "\".";
+  return NameOf(c) + " took only \"" + Visible(now->text) + "\".";
 }
 
 std::string SetCheckFromWord(DialogSession& s, const TerminalControl& c, const std::string& word) {
@@ -263,7 +264,7 @@ void ListItems(std::FILE* out, const TerminalControl& c) {
   for (std::size_t i = 0; i < c.state.items.size(); ++i) {
     const bool chosen = std::find(c.state.selected.begin(), c.state.selected.end(), static_cast<int>(i)) !=
                         c.state.selected.end();
-    std::fprintf(out, "   %s%3zu %s\n", chosen ? "*" : " ", i + 1, c.state.items[i].c_str());
+    std::fprintf(out, "   %s%3zu %s\n", chosen ? "*" : " ", i + 1, Visible(c.state.items[i]).c_str());
   }
 }
 
@@ -314,7 +315,9 @@ void ListFolder(std::FILE* out, const std::string& dir, const std::vector<std::s
   std::sort(files.begin(), files.end());
   folders.insert(folders.end(), files.begin(), files.end());
   constexpr std::size_t kShown = 40;
-  for (std::size_t i = 0; i < folders.size() && i < kShown; ++i) std::fprintf(out, "|   %s\n", folders[i].c_str());
+  for (std::size_t i = 0; i < folders.size() && i < kShown; ++i) {
+    std::fprintf(out, "|   %s\n", Visible(folders[i]).c_str());
+  }
   if (folders.size() > kShown) std::fprintf(out, "|   ... and %zu more\n", folders.size() - kShown);
   if (folders.empty()) std::fprintf(out, "|   (nothing that matches)\n");
 }
@@ -341,7 +344,8 @@ bool TerminalBackend::InputIsTerminal() const {
 
 void TerminalBackend::Notice(const std::string& text) {
   if (notices_ == nullptr) return;
-  std::fprintf(notices_, "%s\n", text.c_str());
+  // One line each, whatever the texts it names hold.
+  std::fprintf(notices_, "%s\n", Visible(text).c_str());
   std::fflush(notices_);
 }
 
@@ -378,17 +382,11 @@ bool TerminalBackend::ReadSecret(std::string& line) {
 int TerminalBackend::ShowMessageBox(const MessageBoxRequest& box) {
   const int count = ButtonCount(box.style);
   const char* icon = IconWord(box.style);
-  std::string frame = "+-- " + box.caption + (icon != nullptr ? std::string(" (") + icon + ")" : "") + " --";
+  std::string frame = "+-- " + Visible(box.caption) + (icon != nullptr ? std::string(" (") + icon + ")" : "") + " --";
   std::fprintf(out_, "\n%s\n", frame.c_str());
-  std::string text = box.text;
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    std::size_t nl = text.find('\n', start);
-    std::string line = text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
-    std::fprintf(out_, "| %s\n", line.c_str());
-    if (nl == std::string::npos) break;
-    start = nl + 1;
-  }
+  // The text's line breaks are the program's own.
+  const std::vector<std::string> lines = VisibleLines(box.text);
+  for (const std::string& line : lines) std::fprintf(out_, "| %s\n", line.c_str());
   std::string choices;
   for (int i = 0; i < count; ++i) {
     const char* label = ButtonLabel(ButtonId(box.style, i));
@@ -400,7 +398,9 @@ int TerminalBackend::ShowMessageBox(const MessageBoxRequest& box) {
     if (!ReadLine(line)) {
       const int answer = SafeDefaultAnswer(box.style);
       std::fprintf(out_, "\n");
-      Notice(box.caption + ": " + box.text + " [no answer; taken as " + ButtonLabel(answer) + "]");
+      std::string said;
+      for (const std::string& part : lines) said += (said.empty() ? "" : " ") + part;
+      Notice(box.caption + ": " + said + " [no answer; taken as " + ButtonLabel(answer) + "]");
       return answer;
     }
     std::string word = Lower(Trim(line));
@@ -423,14 +423,10 @@ void TerminalBackend::DrawSession(DialogSession& session, const std::string& not
   for (const std::string& line : DrawDialog(snap, controls)) {
     std::fprintf(out_, "%s\n", line.c_str());
   }
+  // A note's line breaks are the backend's own; what it quotes is visible
+  // already.
   if (!note.empty()) {
-    std::size_t start = 0;
-    while (start <= note.size()) {
-      const std::size_t nl = note.find('\n', start);
-      std::fprintf(out_, "  %s\n", note.substr(start, nl == std::string::npos ? std::string::npos : nl - start).c_str());
-      if (nl == std::string::npos) break;
-      start = nl + 1;
-    }
+    for (const std::string& line : VisibleLines(note)) std::fprintf(out_, "  %s\n", line.c_str());
   }
   std::fprintf(out_, "%s\n> ", kDialogHint);
 }
@@ -560,7 +556,7 @@ std::string TerminalBackend::Act(DialogSession& s, const std::string& raw) {
     if (std::string why = Unavailable(*named); !why.empty()) return why;
     return Explain(s.Click(named->state.id), *named);
   }
-  return "I did not understand \"" + Trim(line) + "\". Type ? for help.";
+  return "I did not understand \"" + Visible(Trim(line)) + "\". Type ? for help.";
 }
 
 // --- popup menus ---
@@ -570,7 +566,7 @@ int TerminalBackend::TrackPopupMenu(MenuRequest& menu) {
   std::vector<const MenuView*> trail;
   std::string note;
   for (;;) {
-    std::fprintf(out_, "\n+-- %s --\n", shown->title.empty() ? "Menu" : shown->title.c_str());
+    std::fprintf(out_, "\n+-- %s --\n", shown->title.empty() ? "Menu" : Visible(shown->title).c_str());
     std::vector<const MenuItemView*> numbered;
     for (const auto& item : shown->items) {
       if (item.separator) {
@@ -579,14 +575,15 @@ int TerminalBackend::TrackPopupMenu(MenuRequest& menu) {
       }
       const std::string mark = item.checked ? "* " : "  ";
       const std::string more = item.submenu != nullptr ? "  >" : "";
+      const std::string label = Visible(item.Label());
       if (item.Choosable()) {
         numbered.push_back(&item);
-        std::fprintf(out_, "| %2zu %s%s%s\n", numbered.size(), mark.c_str(), item.Label().c_str(), more.c_str());
+        std::fprintf(out_, "| %2zu %s%s%s\n", numbered.size(), mark.c_str(), label.c_str(), more.c_str());
       } else {
-        std::fprintf(out_, "|  - %s%s%s  (not available)\n", mark.c_str(), item.Label().c_str(), more.c_str());
+        std::fprintf(out_, "|  - %s%s%s  (not available)\n", mark.c_str(), label.c_str(), more.c_str());
       }
     }
-    if (!note.empty()) std::fprintf(out_, "  %s\n", note.c_str());
+    if (!note.empty()) std::fprintf(out_, "  %s\n", Visible(note).c_str());
     note.clear();
     std::fprintf(out_, "+ number (0 or empty: close%s) > ", trail.empty() ? "" : ", b: back");
     std::string line;
@@ -637,20 +634,20 @@ int TerminalBackend::TrackPopupMenu(MenuRequest& menu) {
 FileDialogAnswer TerminalBackend::ShowFileDialog(const FileDialogRequest& request) {
   FileDialogRequest r = request;
   const bool save = r.kind == FileDialogRequest::Kind::kSave;
-  std::fprintf(out_, "\n+-- %s --\n", r.title.c_str());
+  std::fprintf(out_, "\n+-- %s --\n", Visible(r.title).c_str());
   std::fprintf(out_, "| %s\n", save ? "Choose where to save." : "Choose a file to open.");
-  std::fprintf(out_, "| Folder: %s\n", r.initialDir.c_str());
+  std::fprintf(out_, "| Folder: %s\n", Visible(r.initialDir).c_str());
   auto showTypes = [&] {
     for (std::size_t i = 0; i < r.filters.size(); ++i) {
       std::fprintf(out_, "| %s %zu %s\n", static_cast<int>(i) == r.filterIndex ? "Type:" : "     ", i + 1,
-                   r.filters[i].description.c_str());
+                   Visible(r.filters[i].description).c_str());
     }
   };
   showTypes();
   if (!r.defaultExtension.empty()) {
-    std::fprintf(out_, "| A name without an extension gets .%s\n", r.defaultExtension.c_str());
+    std::fprintf(out_, "| A name without an extension gets .%s\n", Visible(r.defaultExtension).c_str());
   }
-  if (!r.initialFile.empty()) std::fprintf(out_, "| Name so far: %s\n", r.initialFile.c_str());
+  if (!r.initialFile.empty()) std::fprintf(out_, "| Name so far: %s\n", Visible(r.initialFile).c_str());
   // Asked again without a name: the person opened a folder.
   if (r.attempt > 1 && r.initialFile.empty()) ListFolder(out_, r.initialDir, Patterns(r));
   for (;;) {

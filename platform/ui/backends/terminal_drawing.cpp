@@ -10,26 +10,7 @@ namespace {
 
 constexpr int kMaxWidth = 76;  // inside the frame, so that the frame fits 80 columns
 
-// --- UTF-8 text ---
-
-std::vector<std::string> CodePoints(const std::string& s) {
-  std::vector<std::string> out;
-  for (std::size_t i = 0; i < s.size();) {
-    std::size_t n = 1;
-    const unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c >= 0xF0) {
-      n = 4;
-    } else if (c >= 0xE0) {
-      n = 3;
-    } else if (c >= 0xC0) {
-      n = 2;
-    }
-    n = std::min(n, s.size() - i);
-    out.push_back(s.substr(i, n));
-    i += n;
-  }
-  return out;
-}
+// --- text ---
 
 std::string Join(const std::vector<std::string>& parts, std::size_t from, std::size_t to) {
   std::string out;
@@ -55,28 +36,12 @@ std::string Pad(const std::string& s, std::size_t width, char fill = ' ') {
   return w >= width ? s : s + std::string(width - w, fill);
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::string line;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-    if (text[i] == '\n' || text[i] == '\r') {
-      lines.push_back(line);
-      line.clear();
-    } else {
-      line.push_back(text[i]);
-    }
-  }
-  lines.push_back(line);
-  return lines;
-}
-
-// Breaks a text into lines of at most `width` characters, at blanks where
-// it can.
+// Breaks a text of several lines into lines of at most `width` characters,
+// at blanks where it can, each made visible.
 std::vector<std::string> Wrap(const std::string& text, std::size_t width) {
   std::vector<std::string> out;
   width = std::max<std::size_t>(width, 1);
-  for (const std::string& paragraph : Lines(text)) {
+  for (const std::string& paragraph : VisibleLines(text)) {
     auto cps = CodePoints(paragraph);
     if (cps.empty()) {
       out.emplace_back();
@@ -216,7 +181,7 @@ void DrawGroup(Canvas& canvas, const Box& b, const std::string& label) {
   const int w = b.Width();
   if (w < 2) return;
   std::string top = "+";
-  std::string title = label.empty() ? "" : "- " + label + " ";
+  std::string title = label.empty() ? "" : "- " + Visible(label) + " ";
   title = Head(title, static_cast<std::size_t>(std::max(0, w - 2)));
   top += Pad(title, static_cast<std::size_t>(w - 2), '-') + "+";
   canvas.Write(b.row0, b.col0, top, b.col1, 0);
@@ -231,7 +196,7 @@ void DrawGroup(Canvas& canvas, const Box& b, const std::string& label) {
 // so that a blank stays before the focus mark of a control to its right.
 void DrawLabel(Canvas& canvas, const Box& b, const TerminalControl& c, int owner, int right) {
   const std::size_t w = static_cast<std::size_t>(b.Width());
-  const std::vector<std::string> lines = SingleRow(c) ? Lines(c.label) : Wrap(c.label, w);
+  const std::vector<std::string> lines = SingleRow(c) ? VisibleLines(c.label) : Wrap(c.label, w);
   const DWORD align = c.state.style & SS_TYPEMASK;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const int row = b.row0 + static_cast<int>(i);
@@ -252,7 +217,7 @@ void DrawEdit(Canvas& canvas, const Box& b, const TerminalControl& c, int owner)
   const std::string open = c.state.readOnly ? "{" : "[";
   const std::string close = c.state.readOnly ? "}" : "]";
   if (SingleRow(c)) {
-    const std::string shown = Tail(Masked(c.state), static_cast<std::size_t>(inner));
+    const std::string shown = Tail(Visible(Masked(c.state)), static_cast<std::size_t>(inner));
     canvas.Write(b.row0, b.col0, tag + open + Pad(shown, static_cast<std::size_t>(inner), fill) + close, b.col1,
                  owner);
     return;
@@ -282,7 +247,7 @@ void DrawList(Canvas& canvas, const Box& b, const TerminalControl& c, int owner)
     const bool chosen = std::find(c.state.selected.begin(), c.state.selected.end(), i) != c.state.selected.end();
     std::string number = std::to_string(i + 1);
     number = std::string(digits - number.size(), ' ') + number;
-    return std::string(chosen ? "*" : " ") + number + " " + items[static_cast<std::size_t>(i)];
+    return std::string(chosen ? "*" : " ") + number + " " + Visible(items[static_cast<std::size_t>(i)]);
   };
   if (n == 0) {
     lines.push_back("  (empty)");
@@ -303,7 +268,8 @@ void DrawList(Canvas& canvas, const Box& b, const TerminalControl& c, int owner)
 }
 
 std::string ButtonFace(const TerminalControl& c) {
-  return Tag(c) + (c.state.isDefault ? "<<" + c.label + ">>" : "<" + c.label + ">");
+  const std::string label = Visible(c.label);
+  return Tag(c) + (c.state.isDefault ? "<<" + label + ">>" : "<" + label + ">");
 }
 
 // The column where the control's drawing begins.
@@ -336,7 +302,7 @@ int DrawControl(Canvas& canvas, const Box& b, const TerminalControl& c, int owne
       std::string mark = checked == BST_CHECKED ? "x" : checked == BST_INDETERMINATE ? "-" : " ";
       mark = c.Kind() == ControlRole::kRadioButton ? "(" + std::string(checked == BST_CHECKED ? "*" : " ") + ")"
                                             : "[" + mark + "]";
-      canvas.Write(b.row0, b.col0, tag + mark + " " + c.label, b.col1, owner);
+      canvas.Write(b.row0, b.col0, tag + mark + " " + Visible(c.label), b.col1, owner);
       return b.col0;
     }
     case ControlRole::kEdit:
@@ -348,13 +314,13 @@ int DrawControl(Canvas& canvas, const Box& b, const TerminalControl& c, int owne
     case ControlRole::kComboBox: {
       const int inner = std::max(3, b.Width() - static_cast<int>(tag.size()) - 4);
       canvas.Write(b.row0, b.col0,
-                   tag + "[" + Pad(Tail(c.state.text, static_cast<std::size_t>(inner)), static_cast<std::size_t>(inner)) +
+                   tag + "[" + Pad(Tail(Visible(c.state.text), static_cast<std::size_t>(inner)), static_cast<std::size_t>(inner)) +
                        " v]",
                    b.col1, owner);
       return b.col0;
     }
     case ControlRole::kLink:
-      canvas.Write(b.row0, b.col0, tag + "_" + c.label + "_", b.col1, owner);
+      canvas.Write(b.row0, b.col0, tag + "_" + Visible(c.label) + "_", b.col1, owner);
       return b.col0;
   }
   return b.col0;
@@ -383,8 +349,6 @@ std::string Trimmed(std::string s) {
 }
 
 }  // namespace
-
-std::size_t TextWidth(const std::string& text) { return CodePoints(text).size(); }
 
 bool CanTakeInputNow(const TerminalControl& c) {
   return c.number != 0 && c.state.visible && c.state.enabled && !(c.Kind() == ControlRole::kEdit && c.state.readOnly);
@@ -509,7 +473,7 @@ std::vector<std::string> DrawDialog(const DialogSnapshot& snap, const std::vecto
 
   std::vector<std::string> out;
   // A caption shows its text as it is: it has no mnemonics.
-  std::string caption = snap.caption;
+  std::string caption = Visible(snap.caption);
   const std::string close = snap.closeBox ? "[X]-" : "";
   const std::size_t room = static_cast<std::size_t>(width) - close.size() - 4;
   caption = Head(caption, room);

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/backends/terminal_text.h"
 #include "platform/ui/services/snapshot.h"
 
 namespace platform::ui {
@@ -41,7 +42,5 @@ std::vector<std::string> DrawDialog(const DialogSnapshot& snap, const std::vecto
 
 // A window text as shown: '&' marks taken out, "&&" as '&'.
 std::string WithoutMnemonics(const std::string& text);
-// The number of characters (code points) of a UTF-8 text.
-std::size_t TextWidth(const std::string& text);
 
 }  // namespace platform::ui

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/ui/backends/backend.h"
+#include "platform/ui/backends/terminal_text.h"
 #include "platform/ui/services/dialog.h"
 #include "platform/ui/controls/controls.h"
 #include "platform/ui/windowing/input.h"
@@ -294,7 +295,7 @@ void DialogSession::Cancel() {
 }
 
 void Backend::RunModalDialog(DialogSession& session) {
-  std::fprintf(stderr, "%s [this dialog cannot be shown here; cancelled]\n", session.Snapshot().caption.c_str());
+  std::fprintf(stderr, "%s [this dialog cannot be shown here; cancelled]\n", Visible(session.Snapshot().caption).c_str());
   session.Cancel();
 }
 

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -728,6 +729,125 @@ TEST_F(TerminalTest, ReplacingAFileIsAskedInTheTerminal) {
   EXPECT_TRUE(Has(terminal.Screen(), "+-- Confirm Save As (warning) --\n| " + sandbox().DataFile("a.mqv") +
                                          " already exists.\n| Do you want to replace it?\n+ [Y]es  [N]o > "))
       << terminal.Screen();
+}
+
+// --- texts from outside ---
+
+// A text as a page or a file might hand it over: a command that would set
+// the terminal's title, a bell, a byte that is no UTF-8, a C1 control, a tab
+// and a line break, then letters that are fine.
+const std::string kHostile = "a\x1b]0;pwned\x07" "b\x9b\xc2\x9b\tc\nd \xc3\xa9\xe4\xb8\xad";
+// The same as the terminal shows it on one line.
+const std::string kShown = R"(a\x1b]0;pwned\x07b\x9b\u009b\tc\nd )" "\xc3\xa9\xe4\xb8\xad";
+
+// Where the screen holds something a terminal would act on, other than the
+// line ends it is drawn with: a description of the first such byte, else "".
+std::string RawControlIn(const std::string& screen) {
+  for (std::size_t i = 0; i < screen.size();) {
+    const unsigned char c = static_cast<unsigned char>(screen[i]);
+    const std::string at = " at " + std::to_string(i) + ": ..." + screen.substr(i > 20 ? i - 20 : 0, 40);
+    if (c == '\n' || (c >= 0x20 && c < 0x7F)) {
+      ++i;
+      continue;
+    }
+    if (c < 0x20 || c == 0x7F) return "control " + std::to_string(c) + at;
+    const std::size_t n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
+    if (n == 0 || c > 0xF4 || i + n > screen.size()) return "not UTF-8" + at;
+    for (std::size_t k = 1; k < n; ++k) {
+      if ((static_cast<unsigned char>(screen[i + k]) & 0xC0) != 0x80) return "not UTF-8" + at;
+    }
+    if (c == 0xC2 && static_cast<unsigned char>(screen[i + 1]) < 0xA0) return "C1 control" + at;
+    i += n;
+  }
+  return "";
+}
+
+// Every text of the sign-in dialog set from outside.
+class CHostileDlg : public CDialogImpl<CHostileDlg> {
+ public:
+  enum { IDD = kSignIn };
+  BEGIN_MSG_MAP(CHostileDlg)
+    MESSAGE_HANDLER(WM_INITDIALOG, OnInitDialog)
+    COMMAND_RANGE_HANDLER(IDOK, IDCANCEL, OnButton)
+  END_MSG_MAP()
+  LRESULT OnInitDialog(UINT, WPARAM, LPARAM, BOOL&) {
+    SetWindowText(kHostile.c_str());
+    for (int id : {static_cast<int>(kName), static_cast<int>(kRemember), static_cast<int>(kHelp)}) {
+      SetDlgItemText(id, kHostile.c_str());
+    }
+    SendDlgItemMessage(kFruit, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(kHostile.c_str()));
+    SendDlgItemMessage(kColour, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(kHostile.c_str()));
+    SendDlgItemMessage(kColour, CB_SETCURSEL, 0);
+    // The label before the name field.
+    ::SetWindowTextA(::GetWindow(m_hWnd, GW_CHILD), kHostile.c_str());
+    return TRUE;
+  }
+  LRESULT OnButton(WORD, WORD id, HWND, BOOL&) {
+    EndDialog(id);
+    return 0;
+  }
+};
+
+TEST_F(TerminalTest, TextsFromOutsideAreShownWithEscapesWherever) {
+  struct Case {
+    const char* where;
+    std::string typed;
+    std::function<void()> show;
+    std::vector<std::string> seen;  // on the screen
+    std::string noticed;            // on the notice stream
+  };
+  HWND owner = OwnerWindow();
+  std::filesystem::create_directories(sandbox().DataFile("hostile"));
+  testing_support::WriteFileBytes(sandbox().DataFile("hostile/" + kHostile.substr(0, 15) + ".mqv"), "x");
+  const std::string folder = sandbox().DataFile("hostile");
+  char file[360];
+  const Case cases[] = {
+      {"box text, kept in lines", "o\n", [] { ::MessageBoxA(nullptr, kHostile.c_str(), "Note", MB_OK); },
+       {"| " R"(a\x1b]0;pwned\x07b\x9b\u009b\tc)" "\n| d \xc3\xa9\xe4\xb8\xad\n"}, ""},
+      {"box caption", "o\n", [] { ::MessageBoxA(nullptr, "Text", kHostile.c_str(), MB_OK); },
+       {"+-- " + kShown + " --\n"}, ""},
+      {"box without an answer", "", [] { ::MessageBoxA(nullptr, kHostile.c_str(), kHostile.c_str(), MB_OK); },
+       {}, kShown + ": " R"(a\x1b]0;pwned\x07b\x9b\u009b\tc d )" "\xc3\xa9\xe4\xb8\xad [no answer; taken as OK]\n"},
+      {"dialog: caption, list item, typed line", "5\n\nfly\x1b[A\nesc\n",
+       [] {
+         CHostileDlg dlg;
+         dlg.DoModal();
+       },
+       {"+- " + kShown + " -", "Items of \"Fruit\":\n      1 " + kShown + "\n",
+        "|" R"( 1 a\x1b]0;p)", "I did not understand \"fly\\x1b[A\"."},
+       ""},
+      {"dialog nobody answers", "",
+       [] {
+         CHostileDlg dlg;
+         dlg.DoModal();
+       },
+       {}, kShown + ": no answer; the dialog was cancelled\n"},
+      {"menu item", "\n",
+       [owner] {
+         HMENU menu = CreatePopupMenu();
+         AppendMenuA(menu, MF_STRING, 101, kHostile.c_str());
+         TrackPopupMenu(menu, TPM_RETURNCMD, 0, 0, 0, owner, nullptr);
+         DestroyMenu(menu);
+       },
+       // The tab of a menu item is the program's: the shortcut after it.
+       {"|  1   " R"(a\x1b]0;pwned\x07b\x9b\u009b  c\nd )" "\xc3\xa9\xe4\xb8\xad\n"}, ""},
+      {"file dialog: title, folder and its files", "ls\n\n",
+       [&] {
+         OPENFILENAMEA ofn = FileRecord(file, sizeof file, kHostile.c_str(), 0, nullptr, folder.c_str());
+         GetOpenFileNameA(&ofn);
+       },
+       {"+-- " + kShown + " --\n", "|   " R"(a\x1b]0;pwned\x07b\x9b\u009b.mqv)" "\n"}, ""},
+  };
+  for (const auto& c : cases) {
+    Terminal terminal(c.typed);
+    c.show();
+    const std::string screen = terminal.Screen();
+    const std::string notices = terminal.Notices();
+    EXPECT_EQ(RawControlIn(screen), "") << c.where << "\n" << screen;
+    EXPECT_EQ(RawControlIn(notices), "") << c.where << "\n" << notices;
+    for (const auto& seen : c.seen) EXPECT_TRUE(Has(screen, seen)) << c.where << ": " << seen << "\n" << screen;
+    EXPECT_EQ(notices, c.noticed) << c.where;
+  }
 }
 
 }  // namespace
