@@ -349,29 +349,56 @@ void TerminalBackend::Notice(const std::string& text) {
   std::fflush(notices_);
 }
 
-bool TerminalBackend::ReadLine(std::string& line) {
+TerminalBackend::LineRead TerminalBackend::ReadOneLine(std::string& line) {
   line.clear();
-  std::fflush(out_);
-  if (in_ == nullptr) return false;
+  if (in_ == nullptr) return LineRead::kEnd;
   int c = 0;
   bool any = false;
+  bool over = false;
+  // One byte beyond the limit is kept, for the '\r' of a line that ends
+  // with "\r\n"; the rest of a longer line is read and dropped.
   while ((c = std::fgetc(in_)) != EOF) {
     any = true;
     if (c == '\n') break;
-    line.push_back(static_cast<char>(c));
+    if (line.size() <= kLongestLine) {
+      line.push_back(static_cast<char>(c));
+    } else {
+      over = true;
+    }
   }
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return any;
+  if (!any) return LineRead::kEnd;
+  if (!over && !line.empty() && line.back() == '\r') line.pop_back();
+  if (over || line.size() > kLongestLine) {
+    line.clear();
+    return LineRead::kTooLong;
+  }
+  return LineRead::kLine;
 }
 
-bool TerminalBackend::ReadSecret(std::string& line) {
+bool TerminalBackend::ReadLine(std::string& line, const std::string& prompt) {
+  for (;;) {
+    std::fprintf(out_, "%s", prompt.c_str());
+    std::fflush(out_);
+    switch (ReadOneLine(line)) {
+      case LineRead::kLine: return true;
+      case LineRead::kEnd: return false;
+      case LineRead::kTooLong:
+        // Not cut down to a part the person did not mean.
+        std::fprintf(out_, "\n  That line was longer than %zu bytes, so none of it was taken. Please type it again.\n",
+                     kLongestLine);
+        break;
+    }
+  }
+}
+
+bool TerminalBackend::ReadSecret(std::string& line, const std::string& prompt) {
   const int fd = InputIsTerminal() ? fileno(in_) : -1;
   termios saved{};
-  if (fd < 0 || tcgetattr(fd, &saved) != 0) return ReadLine(line);
+  if (fd < 0 || tcgetattr(fd, &saved) != 0) return ReadLine(line, prompt);
   termios quiet = saved;
   quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
   tcsetattr(fd, TCSAFLUSH, &quiet);
-  const bool ok = ReadLine(line);
+  const bool ok = ReadLine(line, prompt);
   tcsetattr(fd, TCSAFLUSH, &saved);
   std::fprintf(out_, "\n");
   return ok;
@@ -393,9 +420,8 @@ int TerminalBackend::ShowMessageBox(const MessageBoxRequest& box) {
     choices += std::string(i ? "  " : "") + "[" + label[0] + "]" + (label + 1);
   }
   for (;;) {
-    std::fprintf(out_, "+ %s > ", choices.c_str());
     std::string line;
-    if (!ReadLine(line)) {
+    if (!ReadLine(line, "+ " + choices + " > ")) {
       const int answer = SafeDefaultAnswer(box.style);
       std::fprintf(out_, "\n");
       std::string said;
@@ -428,7 +454,7 @@ void TerminalBackend::DrawSession(DialogSession& session, const std::string& not
   if (!note.empty()) {
     for (const std::string& line : VisibleLines(note)) std::fprintf(out_, "  %s\n", line.c_str());
   }
-  std::fprintf(out_, "%s\n> ", kDialogHint);
+  std::fprintf(out_, "%s\n", kDialogHint);
 }
 
 void TerminalBackend::RunModalDialog(DialogSession& session) {
@@ -441,7 +467,7 @@ void TerminalBackend::RunModalDialog(DialogSession& session) {
   while (!session.Ended()) {
     DrawSession(session, note);
     std::string line;
-    if (!ReadLine(line)) {
+    if (!ReadLine(line, "> ")) {
       std::fprintf(out_, "\n");
       Notice(session.Snapshot().caption + ": no answer; the dialog was cancelled");
       session.Cancel();
@@ -460,12 +486,12 @@ std::string TerminalBackend::Prompted(DialogSession& s, int number) {
     case ControlRole::kEdit: {
       std::string text;
       if (c->state.password) {
-        std::fprintf(out_, "  %s: type the password (it is not shown), then Enter; an empty line keeps it\n  > ",
+        std::fprintf(out_, "  %s: type the password (it is not shown), then Enter; an empty line keeps it\n",
                      NameOf(*c).c_str());
-        if (!ReadSecret(text)) return "";
+        if (!ReadSecret(text, "  > ")) return "";
       } else {
-        std::fprintf(out_, "  %s: type the new text, then Enter; an empty line keeps it\n  > ", NameOf(*c).c_str());
-        if (!ReadLine(text)) return "";
+        std::fprintf(out_, "  %s: type the new text, then Enter; an empty line keeps it\n", NameOf(*c).c_str());
+        if (!ReadLine(text, "  > ")) return "";
       }
       if (text.empty()) return "Nothing was changed.";
       return PutText(s, *c, text);
@@ -473,10 +499,10 @@ std::string TerminalBackend::Prompted(DialogSession& s, int number) {
     case ControlRole::kListBox:
     case ControlRole::kComboBox: {
       ListItems(out_, *c);
-      std::fprintf(out_, "  Choose by number%s; an empty line keeps the choice\n  > ",
+      std::fprintf(out_, "  Choose by number%s; an empty line keeps the choice\n",
                    IsMultiList(*c) ? " (several: 1 3 5-7; +n adds or takes away one)" : "");
       std::string wanted;
-      if (!ReadLine(wanted) || Trim(wanted).empty()) return "";
+      if (!ReadLine(wanted, "  > ") || Trim(wanted).empty()) return "";
       return ChooseItems(s, *c, wanted);
     }
     default:
@@ -585,9 +611,8 @@ int TerminalBackend::TrackPopupMenu(MenuRequest& menu) {
     }
     if (!note.empty()) std::fprintf(out_, "  %s\n", Visible(note).c_str());
     note.clear();
-    std::fprintf(out_, "+ number (0 or empty: close%s) > ", trail.empty() ? "" : ", b: back");
     std::string line;
-    if (!ReadLine(line)) {
+    if (!ReadLine(line, std::string("+ number (0 or empty: close") + (trail.empty() ? "" : ", b: back") + ") > ")) {
       std::fprintf(out_, "\n");
       Notice("menu: no answer; closed without a choice");
       return 0;
@@ -651,9 +676,9 @@ FileDialogAnswer TerminalBackend::ShowFileDialog(const FileDialogRequest& reques
   // Asked again without a name: the person opened a folder.
   if (r.attempt > 1 && r.initialFile.empty()) ListFolder(out_, r.initialDir, Patterns(r));
   for (;;) {
-    std::fprintf(out_, "+ path (ls: list the folder%s, empty: cancel) > ", r.filters.size() > 1 ? ", type <n>" : "");
     std::string line;
-    if (!ReadLine(line)) {
+    if (!ReadLine(line, std::string("+ path (ls: list the folder") + (r.filters.size() > 1 ? ", type <n>" : "") +
+                            ", empty: cancel) > ")) {
       std::fprintf(out_, "\n");
       Notice(r.title + ": no answer; cancelled");
       return FileDialogAnswer{};

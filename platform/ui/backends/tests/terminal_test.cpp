@@ -87,8 +87,9 @@ class CSignInDlg : public CDialogImpl<CSignInDlg> {
     char text[64] = {};
     GetDlgItemText(kName, text, sizeof text);
     name = text;
-    GetDlgItemText(kPassword, text, sizeof text);
-    password = text;
+    std::vector<char> secret(static_cast<std::size_t>(GetDlgItem(kPassword).GetWindowTextLength()) + 1);
+    GetDlgItemText(kPassword, secret.data(), static_cast<int>(secret.size()));
+    password = secret.data();
     remember = IsDlgButtonChecked(kRemember) == BST_CHECKED;
     int sel[16] = {};
     const int n = static_cast<int>(SendDlgItemMessage(kFruit, LB_GETSELITEMS, 16, reinterpret_cast<LPARAM>(sel)));
@@ -729,6 +730,56 @@ TEST_F(TerminalTest, ReplacingAFileIsAskedInTheTerminal) {
   EXPECT_TRUE(Has(terminal.Screen(), "+-- Confirm Save As (warning) --\n| " + sandbox().DataFile("a.mqv") +
                                          " already exists.\n| Do you want to replace it?\n+ [Y]es  [N]o > "))
       << terminal.Screen();
+}
+
+// --- long lines ---
+
+TEST_F(TerminalTest, ALineTooLongIsRefusedWholeAndAskedAgain) {
+  constexpr std::size_t kMost = TerminalBackend::kLongestLine;
+  const std::string refused = "That line was longer than 4096 bytes, so none of it was taken. Please type it again.";
+  // "1 " and "2 " put what follows into the name or the password field.
+  const std::string fits = "2 " + std::string(kMost - 2, 'p');
+  const std::string over = "2 " + std::string(kMost - 1, 'p');
+  struct Case {
+    const char* what;
+    std::string typed;
+    int result;
+    std::size_t passwordLength;
+    int refusals;
+  } cases[] = {
+      {"at the limit", fits + "\nok\n", IDOK, kMost - 2, 0},
+      {"at the limit with CR LF", fits + "\r\nok\n", IDOK, kMost - 2, 0},
+      {"one byte over", over + "\nok\n", IDOK, 0, 1},
+      {"far over, then a short one", "1 " + std::string(100000, 'n') + "\n2 short\nok\n", IDOK, 5, 1},
+      {"over while asked for the password", "2\n" + std::string(kMost + 1, 'p') + "\nshort\nok\n", IDOK, 5, 1},
+      {"over at the end of input", over, IDCANCEL, 0, 1},
+  };
+  for (const auto& c : cases) {
+    Terminal terminal(c.typed);
+    CSignInDlg dlg;
+    EXPECT_EQ(dlg.DoModal(), c.result) << c.what;
+    EXPECT_EQ(dlg.name, "") << c.what;
+    EXPECT_EQ(dlg.password.size(), c.passwordLength) << c.what;
+    const std::string screen = terminal.Screen();
+    int refusals = 0;
+    for (std::size_t at = 0; (at = screen.find(refused, at)) != std::string::npos; at += refused.size()) ++refusals;
+    EXPECT_EQ(refusals, c.refusals) << c.what;
+  }
+  // A box and a menu ask again in the same way.
+  {
+    Terminal terminal(std::string(kMost + 1, 'n') + "\ny\n");
+    EXPECT_EQ(::MessageBoxA(nullptr, "Go on?", "Question", MB_YESNO), IDYES);
+    EXPECT_TRUE(Has(terminal.Screen(), "+ [Y]es  [N]o > \n  " + refused + "\n+ [Y]es  [N]o > ")) << terminal.Screen();
+  }
+  {
+    HWND owner = OwnerWindow();
+    Terminal terminal(std::string(kMost + 1, '0') + "\n1\n");
+    HMENU menu = SampleMenu();
+    EXPECT_EQ(static_cast<int>(TrackPopupMenu(menu, TPM_RETURNCMD, 0, 0, 0, owner, nullptr)), 101);
+    DestroyMenu(menu);
+    EXPECT_TRUE(Has(terminal.Screen(), "close) > \n  " + refused + "\n+ number (0 or empty: close) > "))
+        << terminal.Screen();
+  }
 }
 
 // --- texts from outside ---
