@@ -1,11 +1,14 @@
 #include "platform/ui/backends/terminal_backend.h"
 
 #include <fnmatch.h>
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -391,15 +394,83 @@ bool TerminalBackend::ReadLine(std::string& line, const std::string& prompt) {
   }
 }
 
+namespace {
+
+// While a password is typed without echo, a signal that ends the process
+// must not leave the person's terminal without it: the handler puts the
+// settings back, then lets the signal do what it did before.
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr std::size_t kSignalCount = sizeof kEndingSignals / sizeof kEndingSignals[0];
+
+volatile std::sig_atomic_t g_quietTerminal = -1;  // the descriptor, -1 when none is quiet
+termios g_loudSettings{};
+struct sigaction g_before[kSignalCount];
+bool g_handled[kSignalCount] = {};
+
+void RestoreEchoAndEnd(int signal) {
+  const int fd = g_quietTerminal;
+  if (fd >= 0) tcsetattr(fd, TCSANOW, &g_loudSettings);
+  for (std::size_t i = 0; i < kSignalCount; ++i) {
+    if (kEndingSignals[i] == signal) sigaction(signal, &g_before[i], nullptr);
+  }
+  // Blocked until this handler returns, then acted on as before.
+  raise(signal);
+}
+
+// Echo off on a terminal for as long as it lives.
+class QuietTerminal {
+ public:
+  QuietTerminal(int fd, const termios& loud) : fd_(fd), loud_(loud) {
+    g_loudSettings = loud;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    g_quietTerminal = fd;
+    for (std::size_t i = 0; i < kSignalCount; ++i) {
+      struct sigaction before {};
+      g_handled[i] = false;
+      // An ignored signal ends nothing.
+      if (sigaction(kEndingSignals[i], nullptr, &before) != 0 || before.sa_handler == SIG_IGN) continue;
+      // Kept before the handler is in place, for the handler to use.
+      g_before[i] = before;
+      struct sigaction restore {};
+      restore.sa_handler = RestoreEchoAndEnd;
+      sigemptyset(&restore.sa_mask);
+      restore.sa_flags = SA_RESTART;
+      g_handled[i] = sigaction(kEndingSignals[i], &restore, nullptr) == 0;
+    }
+    termios quiet = loud;
+    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    // What was typed ahead was shown already: it is dropped, not taken as
+    // the password.
+    tcsetattr(fd, TCSAFLUSH, &quiet);
+  }
+  ~QuietTerminal() {
+    tcsetattr(fd_, TCSANOW, &loud_);
+    g_quietTerminal = -1;
+    for (std::size_t i = 0; i < kSignalCount; ++i) {
+      if (g_handled[i]) sigaction(kEndingSignals[i], &g_before[i], nullptr);
+      g_handled[i] = false;
+    }
+  }
+  QuietTerminal(const QuietTerminal&) = delete;
+  QuietTerminal& operator=(const QuietTerminal&) = delete;
+
+ private:
+  int fd_;
+  termios loud_;
+};
+
+}  // namespace
+
 bool TerminalBackend::ReadSecret(std::string& line, const std::string& prompt) {
   const int fd = InputIsTerminal() ? fileno(in_) : -1;
-  termios saved{};
-  if (fd < 0 || tcgetattr(fd, &saved) != 0) return ReadLine(line, prompt);
-  termios quiet = saved;
-  quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-  tcsetattr(fd, TCSAFLUSH, &quiet);
-  const bool ok = ReadLine(line, prompt);
-  tcsetattr(fd, TCSAFLUSH, &saved);
+  termios loud{};
+  if (fd < 0 || tcgetattr(fd, &loud) != 0) return ReadLine(line, prompt);
+  bool ok = false;
+  {
+    const QuietTerminal quiet(fd, loud);
+    ok = ReadLine(line, prompt);
+  }
+  // The line end typed was not shown.
   std::fprintf(out_, "\n");
   return ok;
 }

@@ -21,7 +21,12 @@
 //   line cancels.
 //
 // A line longer than kLongestLine is refused whole, said so, and asked for
-// again, never cut down into a field.
+// again, never cut down into a field. While a password is typed without
+// echo, a signal that ends the process (Ctrl-C, Ctrl-\, SIGTERM, SIGHUP)
+// gives the terminal its echo back first.
+//
+// Texts that come from outside the program are printed through Visible()
+// (terminal_text.h), so that none of them can command the terminal.
 //
 // Where nobody can answer (no input, or its end) dialogs are cancelled,
 // menus and file dialogs closed and boxes given their safe answer (No,

@@ -3,10 +3,16 @@
 // file dialogs, and what is decided when the input ends.
 
 #include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <termios.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -590,6 +596,98 @@ TEST_F(TerminalTest, APasswordAfterItsNumberIsRefusedAtATerminalAndTakenFromAPip
     EXPECT_EQ(dlg.password, "s3cr3t");
     EXPECT_FALSE(Has(terminal.Screen(), "s3cr3t"));
     EXPECT_EQ(terminal.Notices(), "");
+  }
+}
+
+// In a child process: the sign-in dialog at the process's own terminal.
+// How it ended, and whether the signal handlers were left as they were
+// found, is the exit code.
+enum : int { kTookThePassword = 10, kCancelled = 11, kEndedOtherwise = 12, kHandlersLeftBehind = 13 };
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+int SignInAtThisTerminal() {
+  // Ended by SIGQUIT without a core file.
+  prctl(PR_SET_DUMPABLE, 0);
+  for (int s : kEndingSignals) std::signal(s, SIG_DFL);
+  TerminalBackend backend(stdin, stdout, stderr);
+  platform::ui::SetBackend(&backend);
+  CSignInDlg dlg;
+  const INT_PTR result = dlg.DoModal();
+  for (int s : kEndingSignals) {
+    struct sigaction now {};
+    if (sigaction(s, nullptr, &now) != 0 || now.sa_handler != SIG_DFL) return kHandlersLeftBehind;
+  }
+  if (result == IDOK && dlg.password == "s3cr3t") return kTookThePassword;
+  return result == IDCANCEL ? kCancelled : kEndedOtherwise;
+}
+
+// Reads what the child shows until `wanted` has appeared; false when the
+// child ends (or shows nothing for a long while) first.
+bool ReadUntil(int master, const std::string& wanted, std::string& seen) {
+  char buffer[4096];
+  while (seen.find(wanted) == std::string::npos) {
+    pollfd p{master, POLLIN, 0};
+    // A guard against waiting for ever on a child that hangs, not a time
+    // anything depends on.
+    if (poll(&p, 1, 30000) <= 0) return false;
+    const ssize_t n = read(master, buffer, sizeof buffer);
+    if (n <= 0) return false;
+    seen.append(buffer, static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+TEST_F(TerminalTest, EchoComesBackHoweverThePasswordReadEnds) {
+  struct Case {
+    const char* what;
+    std::string typed;  // at the password prompt
+    int sent;           // a signal sent to the child then, or 0
+    int endedBy;        // the signal that ended the child, or 0
+    int exitCode;       // else its exit code
+  } cases[] = {
+      {"Ctrl-C", "s3\x03", 0, SIGINT, 0},
+      {"Ctrl-\\", "s3\x1c", 0, SIGQUIT, 0},
+      {"terminated", "s3", SIGTERM, SIGTERM, 0},
+      {"hung up", "s3", SIGHUP, SIGHUP, 0},
+      {"the password typed", "s3cr3t\nok\n", 0, 0, kTookThePassword},
+      {"the input ended", "\x04", 0, 0, kCancelled},
+  };
+  for (const auto& c : cases) {
+    std::fflush(nullptr);
+    int master = -1;
+    const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid, 0) << "no pseudo-terminal";
+    if (pid == 0) _exit(SignInAtThisTerminal());
+
+    auto type = [&](const std::string& keys) {
+      ASSERT_EQ(write(master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    };
+    type("2\n");
+    std::string seen;
+    // The prompt comes once echo is off.
+    const bool asked = ReadUntil(master, "an empty line keeps it\r\n  > ", seen);
+    EXPECT_TRUE(asked) << c.what << "\n" << seen;
+    termios settings{};
+    if (asked) {
+      ASSERT_EQ(tcgetattr(master, &settings), 0);
+      EXPECT_EQ(settings.c_lflag & ECHO, 0u) << c.what << ": echo is off while the password is typed";
+      type(c.typed);
+      if (c.sent != 0) kill(pid, c.sent);
+      ReadUntil(master, "the child has ended", seen);
+    } else {
+      kill(pid, SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    if (c.endedBy != 0) {
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.endedBy) << c.what << ": status " << status;
+    } else {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.exitCode) << c.what << ": status " << status;
+    }
+    ASSERT_EQ(tcgetattr(master, &settings), 0);
+    EXPECT_NE(settings.c_lflag & ECHO, 0u) << c.what << ": echo is back";
+    EXPECT_EQ(seen.find("s3"), std::string::npos) << c.what << ": the password was shown\n" << seen;
+    close(master);
   }
 }
 
