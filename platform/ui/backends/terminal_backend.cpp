@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -408,6 +409,8 @@ struct sigaction g_before[kSignalCount];
 bool g_handled[kSignalCount] = {};
 
 void RestoreEchoAndEnd(int signal) {
+  // A handler of the program's own may run after this one and return.
+  const int savedErrno = errno;
   const int fd = g_quietTerminal;
   if (fd >= 0) tcsetattr(fd, TCSANOW, &g_loudSettings);
   for (std::size_t i = 0; i < kSignalCount; ++i) {
@@ -415,6 +418,7 @@ void RestoreEchoAndEnd(int signal) {
   }
   // Blocked until this handler returns, then acted on as before.
   raise(signal);
+  errno = savedErrno;
 }
 
 // Echo off on a terminal for as long as it lives.
