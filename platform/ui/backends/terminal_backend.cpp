@@ -1,11 +1,15 @@
 #include "platform/ui/backends/terminal_backend.h"
 
 #include <fnmatch.h>
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -18,6 +22,7 @@
 #include "platform/ui/services/menu_request.h"
 #include "platform/ui/services/messagebox.h"
 #include "platform/ui/backends/terminal_drawing.h"
+#include "platform/ui/backends/terminal_text.h"
 
 namespace platform::ui {
 namespace {
@@ -88,11 +93,11 @@ const TerminalControl* ByNumber(const std::vector<TerminalControl>& controls, in
 }
 
 std::string NameOf(const TerminalControl& c) {
-  if (!c.label.empty()) return "\"" + c.label + "\"";
-  switch (c.kind) {
-    case TerminalKind::kEdit: return "field " + std::to_string(c.number);
-    case TerminalKind::kList:
-    case TerminalKind::kCombo: return "list " + std::to_string(c.number);
+  if (!c.label.empty()) return "\"" + Visible(c.label) + "\"";
+  switch (c.Kind()) {
+    case ControlRole::kEdit: return "field " + std::to_string(c.number);
+    case ControlRole::kListBox:
+    case ControlRole::kComboBox: return "list " + std::to_string(c.number);
     default: return "control " + std::to_string(c.number);
   }
 }
@@ -116,7 +121,7 @@ std::string Unavailable(const TerminalControl& c) {
 }
 
 bool IsMultiList(const TerminalControl& c) {
-  return c.kind == TerminalKind::kList && (c.state.style & (LBS_EXTENDEDSEL | LBS_MULTIPLESEL)) != 0;
+  return c.Kind() == ControlRole::kListBox && (c.state.style & (LBS_EXTENDEDSEL | LBS_MULTIPLESEL)) != 0;
 }
 
 struct ItemChoice {
@@ -178,9 +183,9 @@ std::string ParseItems(const TerminalControl& c, const std::string& wanted, std:
           ++count;
         }
       }
-      if (count > 1) return "Several items of " + NameOf(c) + " begin with \"" + want + "\"; type its number.";
+      if (count > 1) return "Several items of " + NameOf(c) + " begin with \"" + Visible(want) + "\"; type its number.";
     }
-    if (found < 0) return NameOf(c) + " has no item \"" + want + "\".";
+    if (found < 0) return NameOf(c) + " has no item \"" + Visible(want) + "\".";
     choices = {ItemChoice{found, false}};
   }
   if (choices.empty()) return "Which item? Type its number.";
@@ -245,9 +250,9 @@ std::string PutText(DialogSession& s, const TerminalControl& c, std::string text
            std::to_string(TextWidth(text)) + " characters.";
   }
   if ((c.state.style & ES_NUMBER) && !AllDigits(text)) {
-    return "Only digits can be typed into " + NameOf(c) + "; it holds \"" + now->text + "\".";
+    return "Only digits can be typed into " + NameOf(c) + "; it holds \"" + Visible(now->text) + "\".";
   }
-  return NameOf(c) + " took only \"" + now->text + "\".";
+  return NameOf(c) + " took only \"" + Visible(now->text) + "\".";
 }
 
 std::string SetCheckFromWord(DialogSession& s, const TerminalControl& c, const std::string& word) {
@@ -263,7 +268,7 @@ void ListItems(std::FILE* out, const TerminalControl& c) {
   for (std::size_t i = 0; i < c.state.items.size(); ++i) {
     const bool chosen = std::find(c.state.selected.begin(), c.state.selected.end(), static_cast<int>(i)) !=
                         c.state.selected.end();
-    std::fprintf(out, "   %s%3zu %s\n", chosen ? "*" : " ", i + 1, c.state.items[i].c_str());
+    std::fprintf(out, "   %s%3zu %s\n", chosen ? "*" : " ", i + 1, Visible(c.state.items[i]).c_str());
   }
 }
 
@@ -314,7 +319,9 @@ void ListFolder(std::FILE* out, const std::string& dir, const std::vector<std::s
   std::sort(files.begin(), files.end());
   folders.insert(folders.end(), files.begin(), files.end());
   constexpr std::size_t kShown = 40;
-  for (std::size_t i = 0; i < folders.size() && i < kShown; ++i) std::fprintf(out, "|   %s\n", folders[i].c_str());
+  for (std::size_t i = 0; i < folders.size() && i < kShown; ++i) {
+    std::fprintf(out, "|   %s\n", Visible(folders[i]).c_str());
+  }
   if (folders.size() > kShown) std::fprintf(out, "|   ... and %zu more\n", folders.size() - kShown);
   if (folders.empty()) std::fprintf(out, "|   (nothing that matches)\n");
 }
@@ -341,34 +348,133 @@ bool TerminalBackend::InputIsTerminal() const {
 
 void TerminalBackend::Notice(const std::string& text) {
   if (notices_ == nullptr) return;
-  std::fprintf(notices_, "%s\n", text.c_str());
+  // One line each, whatever the texts it names hold.
+  std::fprintf(notices_, "%s\n", Visible(text).c_str());
   std::fflush(notices_);
 }
 
-bool TerminalBackend::ReadLine(std::string& line) {
+TerminalBackend::LineRead TerminalBackend::ReadOneLine(std::string& line) {
   line.clear();
-  std::fflush(out_);
-  if (in_ == nullptr) return false;
+  if (in_ == nullptr) return LineRead::kEnd;
   int c = 0;
   bool any = false;
+  bool over = false;
+  // One byte beyond the limit is kept, for the '\r' of a line that ends
+  // with "\r\n"; the rest of a longer line is read and dropped.
   while ((c = std::fgetc(in_)) != EOF) {
     any = true;
     if (c == '\n') break;
-    line.push_back(static_cast<char>(c));
+    if (line.size() <= kLongestLine) {
+      line.push_back(static_cast<char>(c));
+    } else {
+      over = true;
+    }
   }
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return any;
+  if (!any) return LineRead::kEnd;
+  if (!over && !line.empty() && line.back() == '\r') line.pop_back();
+  if (over || line.size() > kLongestLine) {
+    line.clear();
+    return LineRead::kTooLong;
+  }
+  return LineRead::kLine;
 }
 
-bool TerminalBackend::ReadSecret(std::string& line) {
+bool TerminalBackend::ReadLine(std::string& line, const std::string& prompt) {
+  for (;;) {
+    std::fprintf(out_, "%s", prompt.c_str());
+    std::fflush(out_);
+    switch (ReadOneLine(line)) {
+      case LineRead::kLine: return true;
+      case LineRead::kEnd: return false;
+      case LineRead::kTooLong:
+        // Not cut down to a part the person did not mean.
+        std::fprintf(out_, "\n  That line was longer than %zu bytes, so none of it was taken. Please type it again.\n",
+                     kLongestLine);
+        break;
+    }
+  }
+}
+
+namespace {
+
+// While a password is typed without echo, a signal that ends the process
+// must not leave the person's terminal without it: the handler puts the
+// settings back, then lets the signal do what it did before.
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr std::size_t kSignalCount = sizeof kEndingSignals / sizeof kEndingSignals[0];
+
+volatile std::sig_atomic_t g_quietTerminal = -1;  // the descriptor, -1 when none is quiet
+termios g_loudSettings{};
+struct sigaction g_before[kSignalCount];
+bool g_handled[kSignalCount] = {};
+
+void RestoreEchoAndEnd(int signal) {
+  // A handler of the program's own may run after this one and return.
+  const int savedErrno = errno;
+  const int fd = g_quietTerminal;
+  if (fd >= 0) tcsetattr(fd, TCSANOW, &g_loudSettings);
+  for (std::size_t i = 0; i < kSignalCount; ++i) {
+    if (kEndingSignals[i] == signal) sigaction(signal, &g_before[i], nullptr);
+  }
+  // Blocked until this handler returns, then acted on as before.
+  raise(signal);
+  errno = savedErrno;
+}
+
+// Echo off on a terminal for as long as it lives.
+class QuietTerminal {
+ public:
+  QuietTerminal(int fd, const termios& loud) : fd_(fd), loud_(loud) {
+    g_loudSettings = loud;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    g_quietTerminal = fd;
+    for (std::size_t i = 0; i < kSignalCount; ++i) {
+      struct sigaction before {};
+      g_handled[i] = false;
+      // An ignored signal ends nothing.
+      if (sigaction(kEndingSignals[i], nullptr, &before) != 0 || before.sa_handler == SIG_IGN) continue;
+      // Kept before the handler is in place, for the handler to use.
+      g_before[i] = before;
+      struct sigaction restore {};
+      restore.sa_handler = RestoreEchoAndEnd;
+      sigemptyset(&restore.sa_mask);
+      restore.sa_flags = SA_RESTART;
+      g_handled[i] = sigaction(kEndingSignals[i], &restore, nullptr) == 0;
+    }
+    termios quiet = loud;
+    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    // What was typed ahead was shown already: it is dropped, not taken as
+    // the password.
+    tcsetattr(fd, TCSAFLUSH, &quiet);
+  }
+  ~QuietTerminal() {
+    tcsetattr(fd_, TCSANOW, &loud_);
+    g_quietTerminal = -1;
+    for (std::size_t i = 0; i < kSignalCount; ++i) {
+      if (g_handled[i]) sigaction(kEndingSignals[i], &g_before[i], nullptr);
+      g_handled[i] = false;
+    }
+  }
+  QuietTerminal(const QuietTerminal&) = delete;
+  QuietTerminal& operator=(const QuietTerminal&) = delete;
+
+ private:
+  int fd_;
+  termios loud_;
+};
+
+}  // namespace
+
+bool TerminalBackend::ReadSecret(std::string& line, const std::string& prompt) {
   const int fd = InputIsTerminal() ? fileno(in_) : -1;
-  termios saved{};
-  if (fd < 0 || tcgetattr(fd, &saved) != 0) return ReadLine(line);
-  termios quiet = saved;
-  quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-  tcsetattr(fd, TCSAFLUSH, &quiet);
-  const bool ok = ReadLine(line);
-  tcsetattr(fd, TCSAFLUSH, &saved);
+  termios loud{};
+  if (fd < 0 || tcgetattr(fd, &loud) != 0) return ReadLine(line, prompt);
+  bool ok = false;
+  {
+    const QuietTerminal quiet(fd, loud);
+    ok = ReadLine(line, prompt);
+  }
+  // The line end typed was not shown.
   std::fprintf(out_, "\n");
   return ok;
 }
@@ -378,29 +484,24 @@ bool TerminalBackend::ReadSecret(std::string& line) {
 int TerminalBackend::ShowMessageBox(const MessageBoxRequest& box) {
   const int count = ButtonCount(box.style);
   const char* icon = IconWord(box.style);
-  std::string frame = "+-- " + box.caption + (icon != nullptr ? std::string(" (") + icon + ")" : "") + " --";
+  std::string frame = "+-- " + Visible(box.caption) + (icon != nullptr ? std::string(" (") + icon + ")" : "") + " --";
   std::fprintf(out_, "\n%s\n", frame.c_str());
-  std::string text = box.text;
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    std::size_t nl = text.find('\n', start);
-    std::string line = text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
-    std::fprintf(out_, "| %s\n", line.c_str());
-    if (nl == std::string::npos) break;
-    start = nl + 1;
-  }
+  // The text's line breaks are the program's own.
+  const std::vector<std::string> lines = VisibleLines(box.text);
+  for (const std::string& line : lines) std::fprintf(out_, "| %s\n", line.c_str());
   std::string choices;
   for (int i = 0; i < count; ++i) {
     const char* label = ButtonLabel(ButtonId(box.style, i));
     choices += std::string(i ? "  " : "") + "[" + label[0] + "]" + (label + 1);
   }
   for (;;) {
-    std::fprintf(out_, "+ %s > ", choices.c_str());
     std::string line;
-    if (!ReadLine(line)) {
+    if (!ReadLine(line, "+ " + choices + " > ")) {
       const int answer = SafeDefaultAnswer(box.style);
       std::fprintf(out_, "\n");
-      Notice(box.caption + ": " + box.text + " [no answer; taken as " + ButtonLabel(answer) + "]");
+      std::string said;
+      for (const std::string& part : lines) said += (said.empty() ? "" : " ") + part;
+      Notice(box.caption + ": " + said + " [no answer; taken as " + ButtonLabel(answer) + "]");
       return answer;
     }
     std::string word = Lower(Trim(line));
@@ -418,21 +519,17 @@ int TerminalBackend::ShowMessageBox(const MessageBoxRequest& box) {
 
 void TerminalBackend::DrawSession(DialogSession& session, const std::string& note) {
   const DialogSnapshot snap = session.Snapshot();
-  const auto controls = TerminalControls(session.Window(), session.Template(), snap);
+  const auto controls = TerminalControls(snap);
   std::fprintf(out_, "\n");
-  for (const std::string& line : DrawDialog(session.Template(), snap, controls, session.HasCloseBox())) {
+  for (const std::string& line : DrawDialog(snap, controls)) {
     std::fprintf(out_, "%s\n", line.c_str());
   }
+  // A note's line breaks are the backend's own; what it quotes is visible
+  // already.
   if (!note.empty()) {
-    std::size_t start = 0;
-    while (start <= note.size()) {
-      const std::size_t nl = note.find('\n', start);
-      std::fprintf(out_, "  %s\n", note.substr(start, nl == std::string::npos ? std::string::npos : nl - start).c_str());
-      if (nl == std::string::npos) break;
-      start = nl + 1;
-    }
+    for (const std::string& line : VisibleLines(note)) std::fprintf(out_, "  %s\n", line.c_str());
   }
-  std::fprintf(out_, "%s\n> ", kDialogHint);
+  std::fprintf(out_, "%s\n", kDialogHint);
 }
 
 void TerminalBackend::RunModalDialog(DialogSession& session) {
@@ -445,7 +542,7 @@ void TerminalBackend::RunModalDialog(DialogSession& session) {
   while (!session.Ended()) {
     DrawSession(session, note);
     std::string line;
-    if (!ReadLine(line)) {
+    if (!ReadLine(line, "> ")) {
       std::fprintf(out_, "\n");
       Notice(session.Snapshot().caption + ": no answer; the dialog was cancelled");
       session.Cancel();
@@ -456,31 +553,31 @@ void TerminalBackend::RunModalDialog(DialogSession& session) {
 }
 
 std::string TerminalBackend::Prompted(DialogSession& s, int number) {
-  const auto controls = TerminalControls(s.Window(), s.Template(), s.Snapshot());
+  const auto controls = TerminalControls(s.Snapshot());
   const TerminalControl* c = ByNumber(controls, number);
   if (c == nullptr) return "There is no control " + std::to_string(number) + ".";
   if (std::string why = Unavailable(*c); !why.empty()) return why;
-  switch (c->kind) {
-    case TerminalKind::kEdit: {
+  switch (c->Kind()) {
+    case ControlRole::kEdit: {
       std::string text;
       if (c->state.password) {
-        std::fprintf(out_, "  %s: type the password (it is not shown), then Enter; an empty line keeps it\n  > ",
+        std::fprintf(out_, "  %s: type the password (it is not shown), then Enter; an empty line keeps it\n",
                      NameOf(*c).c_str());
-        if (!ReadSecret(text)) return "";
+        if (!ReadSecret(text, "  > ")) return "";
       } else {
-        std::fprintf(out_, "  %s: type the new text, then Enter; an empty line keeps it\n  > ", NameOf(*c).c_str());
-        if (!ReadLine(text)) return "";
+        std::fprintf(out_, "  %s: type the new text, then Enter; an empty line keeps it\n", NameOf(*c).c_str());
+        if (!ReadLine(text, "  > ")) return "";
       }
       if (text.empty()) return "Nothing was changed.";
       return PutText(s, *c, text);
     }
-    case TerminalKind::kList:
-    case TerminalKind::kCombo: {
+    case ControlRole::kListBox:
+    case ControlRole::kComboBox: {
       ListItems(out_, *c);
-      std::fprintf(out_, "  Choose by number%s; an empty line keeps the choice\n  > ",
+      std::fprintf(out_, "  Choose by number%s; an empty line keeps the choice\n",
                    IsMultiList(*c) ? " (several: 1 3 5-7; +n adds or takes away one)" : "");
       std::string wanted;
-      if (!ReadLine(wanted) || Trim(wanted).empty()) return "";
+      if (!ReadLine(wanted, "  > ") || Trim(wanted).empty()) return "";
       return ChooseItems(s, *c, wanted);
     }
     default:
@@ -514,10 +611,10 @@ std::string TerminalBackend::Act(DialogSession& s, const std::string& raw) {
     const InputResult r = s.CloseBox();
     return r == InputResult::kNoCloseBox ? "This dialog has no close box." : "";
   }
-  const auto controls = TerminalControls(s.Window(), s.Template(), s.Snapshot());
+  const auto controls = TerminalControls(s.Snapshot());
   if (word.rfind("clear ", 0) == 0) {
     const TerminalControl* c = ByNumber(controls, Number(Trim(word.substr(6))));
-    if (c == nullptr || c->kind != TerminalKind::kEdit) return "clear takes the number of a field.";
+    if (c == nullptr || c->Kind() != ControlRole::kEdit) return "clear takes the number of a field.";
     if (std::string why = Unavailable(*c); !why.empty()) return why;
     return Explain(s.ClearText(c->state.id), *c);
   }
@@ -530,8 +627,8 @@ std::string TerminalBackend::Act(DialogSession& s, const std::string& raw) {
     const TerminalControl* c = ByNumber(controls, number);
     if (c == nullptr) return "There is no control " + std::to_string(number) + ".";
     if (std::string why = Unavailable(*c); !why.empty()) return why;
-    switch (c->kind) {
-      case TerminalKind::kEdit:
+    switch (c->Kind()) {
+      case ControlRole::kEdit:
         // What is typed at a terminal stays on its screen and in its
         // scrollback; from a pipe or a file nothing is shown.
         if (c->state.password && InputIsTerminal()) {
@@ -539,9 +636,9 @@ std::string TerminalBackend::Act(DialogSession& s, const std::string& raw) {
                  " alone to enter a password without showing it.";
         }
         return PutText(s, *c, rest);
-      case TerminalKind::kCheck: return SetCheckFromWord(s, *c, rest);
-      case TerminalKind::kList:
-      case TerminalKind::kCombo: return ChooseItems(s, *c, rest);
+      case ControlRole::kCheckBox: return SetCheckFromWord(s, *c, rest);
+      case ControlRole::kListBox:
+      case ControlRole::kComboBox: return ChooseItems(s, *c, rest);
       default:
         return NameOf(*c) + " takes no text; type " + std::to_string(number) + " alone to use it.";
     }
@@ -551,7 +648,7 @@ std::string TerminalBackend::Act(DialogSession& s, const std::string& raw) {
   for (const auto& c : controls) {
     std::string label = Lower(Trim(c.label));
     while (!label.empty() && label.back() == '.') label.pop_back();
-    if (c.kind == TerminalKind::kButton && c.state.visible && label == word) {
+    if (c.Kind() == ControlRole::kPushButton && c.state.visible && label == word) {
       named = &c;
       break;
     }
@@ -560,7 +657,7 @@ std::string TerminalBackend::Act(DialogSession& s, const std::string& raw) {
     if (std::string why = Unavailable(*named); !why.empty()) return why;
     return Explain(s.Click(named->state.id), *named);
   }
-  return "I did not understand \"" + Trim(line) + "\". Type ? for help.";
+  return "I did not understand \"" + Visible(Trim(line)) + "\". Type ? for help.";
 }
 
 // --- popup menus ---
@@ -570,7 +667,7 @@ int TerminalBackend::TrackPopupMenu(MenuRequest& menu) {
   std::vector<const MenuView*> trail;
   std::string note;
   for (;;) {
-    std::fprintf(out_, "\n+-- %s --\n", shown->title.empty() ? "Menu" : shown->title.c_str());
+    std::fprintf(out_, "\n+-- %s --\n", shown->title.empty() ? "Menu" : Visible(shown->title).c_str());
     std::vector<const MenuItemView*> numbered;
     for (const auto& item : shown->items) {
       if (item.separator) {
@@ -579,18 +676,18 @@ int TerminalBackend::TrackPopupMenu(MenuRequest& menu) {
       }
       const std::string mark = item.checked ? "* " : "  ";
       const std::string more = item.submenu != nullptr ? "  >" : "";
+      const std::string label = Visible(item.Label());
       if (item.Choosable()) {
         numbered.push_back(&item);
-        std::fprintf(out_, "| %2zu %s%s%s\n", numbered.size(), mark.c_str(), item.Label().c_str(), more.c_str());
+        std::fprintf(out_, "| %2zu %s%s%s\n", numbered.size(), mark.c_str(), label.c_str(), more.c_str());
       } else {
-        std::fprintf(out_, "|  - %s%s%s  (not available)\n", mark.c_str(), item.Label().c_str(), more.c_str());
+        std::fprintf(out_, "|  - %s%s%s  (not available)\n", mark.c_str(), label.c_str(), more.c_str());
       }
     }
-    if (!note.empty()) std::fprintf(out_, "  %s\n", note.c_str());
+    if (!note.empty()) std::fprintf(out_, "  %s\n", Visible(note).c_str());
     note.clear();
-    std::fprintf(out_, "+ number (0 or empty: close%s) > ", trail.empty() ? "" : ", b: back");
     std::string line;
-    if (!ReadLine(line)) {
+    if (!ReadLine(line, std::string("+ number (0 or empty: close") + (trail.empty() ? "" : ", b: back") + ") > ")) {
       std::fprintf(out_, "\n");
       Notice("menu: no answer; closed without a choice");
       return 0;
@@ -637,26 +734,26 @@ int TerminalBackend::TrackPopupMenu(MenuRequest& menu) {
 FileDialogAnswer TerminalBackend::ShowFileDialog(const FileDialogRequest& request) {
   FileDialogRequest r = request;
   const bool save = r.kind == FileDialogRequest::Kind::kSave;
-  std::fprintf(out_, "\n+-- %s --\n", r.title.c_str());
+  std::fprintf(out_, "\n+-- %s --\n", Visible(r.title).c_str());
   std::fprintf(out_, "| %s\n", save ? "Choose where to save." : "Choose a file to open.");
-  std::fprintf(out_, "| Folder: %s\n", r.initialDir.c_str());
+  std::fprintf(out_, "| Folder: %s\n", Visible(r.initialDir).c_str());
   auto showTypes = [&] {
     for (std::size_t i = 0; i < r.filters.size(); ++i) {
       std::fprintf(out_, "| %s %zu %s\n", static_cast<int>(i) == r.filterIndex ? "Type:" : "     ", i + 1,
-                   r.filters[i].description.c_str());
+                   Visible(r.filters[i].description).c_str());
     }
   };
   showTypes();
   if (!r.defaultExtension.empty()) {
-    std::fprintf(out_, "| A name without an extension gets .%s\n", r.defaultExtension.c_str());
+    std::fprintf(out_, "| A name without an extension gets .%s\n", Visible(r.defaultExtension).c_str());
   }
-  if (!r.initialFile.empty()) std::fprintf(out_, "| Name so far: %s\n", r.initialFile.c_str());
+  if (!r.initialFile.empty()) std::fprintf(out_, "| Name so far: %s\n", Visible(r.initialFile).c_str());
   // Asked again without a name: the person opened a folder.
   if (r.attempt > 1 && r.initialFile.empty()) ListFolder(out_, r.initialDir, Patterns(r));
   for (;;) {
-    std::fprintf(out_, "+ path (ls: list the folder%s, empty: cancel) > ", r.filters.size() > 1 ? ", type <n>" : "");
     std::string line;
-    if (!ReadLine(line)) {
+    if (!ReadLine(line, std::string("+ path (ls: list the folder") + (r.filters.size() > 1 ? ", type <n>" : "") +
+                            ", empty: cancel) > ")) {
       std::fprintf(out_, "\n");
       Notice(r.title + ": no answer; cancelled");
       return FileDialogAnswer{};

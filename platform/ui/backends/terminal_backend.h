@@ -20,11 +20,20 @@
 //   "ls" lists the folder, "type <n>" picks another file type, an empty
 //   line cancels.
 //
+// A line longer than kLongestLine is refused whole, said so, and asked for
+// again, never cut down into a field. While a password is typed without
+// echo, a signal that ends the process (Ctrl-C, Ctrl-\, SIGTERM, SIGHUP)
+// gives the terminal its echo back first.
+//
+// Texts that come from outside the program are printed through Visible()
+// (terminal_text.h), so that none of them can command the terminal.
+//
 // Where nobody can answer (no input, or its end) dialogs are cancelled,
 // menus and file dialogs closed and boxes given their safe answer (No,
 // Cancel, else the only button), each said on the notice stream (stderr),
 // so that nothing destructive is ever decided for the person.
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 
@@ -34,6 +43,9 @@ namespace platform::ui {
 
 class TerminalBackend : public Backend {
  public:
+  // The longest line taken, in bytes without its line end.
+  static constexpr std::size_t kLongestLine = 4096;
+
   // Reads answers from `in`, draws on `out` and tells on `notices` what was
   // decided for a person who could not answer. `in` may be nullptr: nobody
   // answers.
@@ -45,16 +57,20 @@ class TerminalBackend : public Backend {
   FileDialogAnswer ShowFileDialog(const FileDialogRequest& request) override;
 
  protected:
-  // Reads one line of input; false at end of input.
-  bool ReadLine(std::string& line);
+  // Shows the prompt and reads one line of input; false at end of input. A
+  // line longer than kLongestLine is refused, said so, and asked again.
+  bool ReadLine(std::string& line, const std::string& prompt);
   // The same without echo while the input is a terminal (passwords).
-  bool ReadSecret(std::string& line);
+  bool ReadSecret(std::string& line, const std::string& prompt);
   bool Interactive() const;
   // Whether the input is a terminal, where what is typed is shown.
   bool InputIsTerminal() const;
   void Notice(const std::string& text);
 
  private:
+  enum class LineRead { kLine, kTooLong, kEnd };
+  LineRead ReadOneLine(std::string& line);
+
   std::string Act(DialogSession& session, const std::string& line);
   std::string Prompted(DialogSession& session, int number);
   void DrawSession(DialogSession& session, const std::string& note);

@@ -4,34 +4,13 @@
 #include <cmath>
 
 #include "platform/ui/controls/controls.h"
-#include "platform/ui/windowing/window_internal.h"
 
 namespace platform::ui {
 namespace {
 
 constexpr int kMaxWidth = 76;  // inside the frame, so that the frame fits 80 columns
-constexpr DWORD kAutoRadioButton = 0x00000009;
 
-// --- UTF-8 text ---
-
-std::vector<std::string> CodePoints(const std::string& s) {
-  std::vector<std::string> out;
-  for (std::size_t i = 0; i < s.size();) {
-    std::size_t n = 1;
-    const unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c >= 0xF0) {
-      n = 4;
-    } else if (c >= 0xE0) {
-      n = 3;
-    } else if (c >= 0xC0) {
-      n = 2;
-    }
-    n = std::min(n, s.size() - i);
-    out.push_back(s.substr(i, n));
-    i += n;
-  }
-  return out;
-}
+// --- text ---
 
 std::string Join(const std::vector<std::string>& parts, std::size_t from, std::size_t to) {
   std::string out;
@@ -57,28 +36,12 @@ std::string Pad(const std::string& s, std::size_t width, char fill = ' ') {
   return w >= width ? s : s + std::string(width - w, fill);
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::string line;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-    if (text[i] == '\n' || text[i] == '\r') {
-      lines.push_back(line);
-      line.clear();
-    } else {
-      line.push_back(text[i]);
-    }
-  }
-  lines.push_back(line);
-  return lines;
-}
-
-// Breaks a text into lines of at most `width` characters, at blanks where
-// it can.
+// Breaks a text of several lines into lines of at most `width` characters,
+// at blanks where it can, each made visible.
 std::vector<std::string> Wrap(const std::string& text, std::size_t width) {
   std::vector<std::string> out;
   width = std::max<std::size_t>(width, 1);
-  for (const std::string& paragraph : Lines(text)) {
+  for (const std::string& paragraph : VisibleLines(text)) {
     auto cps = CodePoints(paragraph);
     if (cps.empty()) {
       out.emplace_back();
@@ -175,27 +138,27 @@ struct Box {
 };
 
 bool SingleRow(const TerminalControl& c) {
-  switch (c.kind) {
-    case TerminalKind::kGroup:
-    case TerminalKind::kList: return false;
-    case TerminalKind::kEdit: return !(c.state.style & ES_MULTILINE);
-    case TerminalKind::kLabel:
-    case TerminalKind::kOther: return c.item == nullptr || c.item->cy <= 12;
+  switch (c.Kind()) {
+    case ControlRole::kGroupBox:
+    case ControlRole::kListBox: return false;
+    case ControlRole::kEdit: return !(c.state.style & ES_MULTILINE);
+    case ControlRole::kLabel:
+    case ControlRole::kOther: return !c.state.place || c.state.place->cy <= 12;
     default: return true;
   }
 }
 
 Box PlaceOf(const TerminalControl& c, double scale) {
-  const DialogItemTemplate& it = *c.item;
+  const DialogPlace& it = *c.state.place;
   Box b;
   b.col0 = static_cast<int>(std::lround(it.x * scale));
   b.col1 = std::max(b.col0 + 1, static_cast<int>(std::lround((it.x + it.cx) * scale)));
-  if (c.kind == TerminalKind::kGroup) {
+  if (c.Kind() == ControlRole::kGroupBox) {
     b.row0 = std::max(0, (it.y + 4) / 8);
     b.row1 = std::max(b.row0 + 1, (it.y + it.cy - 4) / 8);
   } else if (SingleRow(c)) {
     // A drop-down list's height includes its list; its field is one line.
-    const int h = c.kind == TerminalKind::kCombo ? 12 : std::min(it.cy, 14);
+    const int h = c.Kind() == ControlRole::kComboBox ? 12 : std::min(it.cy, 14);
     b.row0 = b.row1 = std::max(0, (it.y + h / 2) / 8);
   } else {
     b.row0 = std::max(0, (it.y + 4) / 8);
@@ -218,7 +181,7 @@ void DrawGroup(Canvas& canvas, const Box& b, const std::string& label) {
   const int w = b.Width();
   if (w < 2) return;
   std::string top = "+";
-  std::string title = label.empty() ? "" : "- " + label + " ";
+  std::string title = label.empty() ? "" : "- " + Visible(label) + " ";
   title = Head(title, static_cast<std::size_t>(std::max(0, w - 2)));
   top += Pad(title, static_cast<std::size_t>(w - 2), '-') + "+";
   canvas.Write(b.row0, b.col0, top, b.col1, 0);
@@ -233,7 +196,7 @@ void DrawGroup(Canvas& canvas, const Box& b, const std::string& label) {
 // so that a blank stays before the focus mark of a control to its right.
 void DrawLabel(Canvas& canvas, const Box& b, const TerminalControl& c, int owner, int right) {
   const std::size_t w = static_cast<std::size_t>(b.Width());
-  const std::vector<std::string> lines = SingleRow(c) ? Lines(c.label) : Wrap(c.label, w);
+  const std::vector<std::string> lines = SingleRow(c) ? VisibleLines(c.label) : Wrap(c.label, w);
   const DWORD align = c.state.style & SS_TYPEMASK;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const int row = b.row0 + static_cast<int>(i);
@@ -254,7 +217,7 @@ void DrawEdit(Canvas& canvas, const Box& b, const TerminalControl& c, int owner)
   const std::string open = c.state.readOnly ? "{" : "[";
   const std::string close = c.state.readOnly ? "}" : "]";
   if (SingleRow(c)) {
-    const std::string shown = Tail(Masked(c.state), static_cast<std::size_t>(inner));
+    const std::string shown = Tail(Visible(Masked(c.state)), static_cast<std::size_t>(inner));
     canvas.Write(b.row0, b.col0, tag + open + Pad(shown, static_cast<std::size_t>(inner), fill) + close, b.col1,
                  owner);
     return;
@@ -284,7 +247,7 @@ void DrawList(Canvas& canvas, const Box& b, const TerminalControl& c, int owner)
     const bool chosen = std::find(c.state.selected.begin(), c.state.selected.end(), i) != c.state.selected.end();
     std::string number = std::to_string(i + 1);
     number = std::string(digits - number.size(), ' ') + number;
-    return std::string(chosen ? "*" : " ") + number + " " + items[static_cast<std::size_t>(i)];
+    return std::string(chosen ? "*" : " ") + number + " " + Visible(items[static_cast<std::size_t>(i)]);
   };
   if (n == 0) {
     lines.push_back("  (empty)");
@@ -305,95 +268,76 @@ void DrawList(Canvas& canvas, const Box& b, const TerminalControl& c, int owner)
 }
 
 std::string ButtonFace(const TerminalControl& c) {
-  return Tag(c) + (c.state.isDefault ? "<<" + c.label + ">>" : "<" + c.label + ">");
+  const std::string label = Visible(c.label);
+  return Tag(c) + (c.state.isDefault ? "<<" + label + ">>" : "<" + label + ">");
 }
 
 // The column where the control's drawing begins.
 int StartColumn(const Box& b, const TerminalControl& c) {
-  if (c.kind != TerminalKind::kButton) return b.col0;
+  if (c.Kind() != ControlRole::kPushButton) return b.col0;
   return b.col0 + std::max(0, (b.Width() - static_cast<int>(TextWidth(ButtonFace(c)))) / 2);
 }
 
 // Returns the column where the control's drawing begins.
 int DrawControl(Canvas& canvas, const Box& b, const TerminalControl& c, int owner, int labelRight) {
   const std::string tag = Tag(c);
-  switch (c.kind) {
-    case TerminalKind::kGroup:
+  switch (c.Kind()) {
+    case ControlRole::kGroupBox:
       DrawGroup(canvas, b, c.label);
       return b.col0;
-    case TerminalKind::kImage:
+    case ControlRole::kImage:
       return b.col0;
-    case TerminalKind::kLabel:
-    case TerminalKind::kOther:
+    case ControlRole::kLabel:
+    case ControlRole::kOther:
       DrawLabel(canvas, b, c, owner, labelRight);
       return b.col0;
-    case TerminalKind::kButton: {
+    case ControlRole::kPushButton: {
       const int col = StartColumn(b, c);
       canvas.Write(b.row0, col, ButtonFace(c), b.col1, owner);
       return col;
     }
-    case TerminalKind::kCheck:
-    case TerminalKind::kRadio: {
+    case ControlRole::kCheckBox:
+    case ControlRole::kRadioButton: {
       const int checked = c.state.checked;
       std::string mark = checked == BST_CHECKED ? "x" : checked == BST_INDETERMINATE ? "-" : " ";
-      mark = c.kind == TerminalKind::kRadio ? "(" + std::string(checked == BST_CHECKED ? "*" : " ") + ")"
+      mark = c.Kind() == ControlRole::kRadioButton ? "(" + std::string(checked == BST_CHECKED ? "*" : " ") + ")"
                                             : "[" + mark + "]";
-      canvas.Write(b.row0, b.col0, tag + mark + " " + c.label, b.col1, owner);
+      canvas.Write(b.row0, b.col0, tag + mark + " " + Visible(c.label), b.col1, owner);
       return b.col0;
     }
-    case TerminalKind::kEdit:
+    case ControlRole::kEdit:
       DrawEdit(canvas, b, c, owner);
       return b.col0;
-    case TerminalKind::kList:
+    case ControlRole::kListBox:
       DrawList(canvas, b, c, owner);
       return b.col0;
-    case TerminalKind::kCombo: {
+    case ControlRole::kComboBox: {
       const int inner = std::max(3, b.Width() - static_cast<int>(tag.size()) - 4);
       canvas.Write(b.row0, b.col0,
-                   tag + "[" + Pad(Tail(c.state.text, static_cast<std::size_t>(inner)), static_cast<std::size_t>(inner)) +
+                   tag + "[" + Pad(Tail(Visible(c.state.text), static_cast<std::size_t>(inner)), static_cast<std::size_t>(inner)) +
                        " v]",
                    b.col1, owner);
       return b.col0;
     }
-    case TerminalKind::kLink:
-      canvas.Write(b.row0, b.col0, tag + "_" + c.label + "_", b.col1, owner);
+    case ControlRole::kLink:
+      canvas.Write(b.row0, b.col0, tag + "_" + Visible(c.label) + "_", b.col1, owner);
       return b.col0;
   }
   return b.col0;
 }
 
-bool TakesInput(TerminalKind kind) {
+bool TakesInput(ControlRole kind) {
   switch (kind) {
-    case TerminalKind::kButton:
-    case TerminalKind::kCheck:
-    case TerminalKind::kRadio:
-    case TerminalKind::kEdit:
-    case TerminalKind::kList:
-    case TerminalKind::kCombo:
-    case TerminalKind::kLink:
+    case ControlRole::kPushButton:
+    case ControlRole::kCheckBox:
+    case ControlRole::kRadioButton:
+    case ControlRole::kEdit:
+    case ControlRole::kListBox:
+    case ControlRole::kComboBox:
+    case ControlRole::kLink:
       return true;
     default:
       return false;
-  }
-}
-
-TerminalKind KindOfControl(HWND h, const ControlSnapshot& s) {
-  switch (detail::KindOf(h)) {
-    case detail::ControlKind::kPushButton: return TerminalKind::kButton;
-    case detail::ControlKind::kCheckBox: {
-      const DWORD type = s.style & BS_TYPEMASK;
-      return type == BS_RADIOBUTTON || type == kAutoRadioButton ? TerminalKind::kRadio : TerminalKind::kCheck;
-    }
-    case detail::ControlKind::kGroupBox: return TerminalKind::kGroup;
-    case detail::ControlKind::kStatic: {
-      const DWORD type = s.style & SS_TYPEMASK;
-      if (type == SS_BITMAP || type == SS_ICON) return TerminalKind::kImage;
-      return SendMessageA(h, WM_NCHITTEST, 0, 0) != HTTRANSPARENT ? TerminalKind::kLink : TerminalKind::kLabel;
-    }
-    case detail::ControlKind::kEdit: return TerminalKind::kEdit;
-    case detail::ControlKind::kListBox: return TerminalKind::kList;
-    case detail::ControlKind::kComboBox: return TerminalKind::kCombo;
-    default: return TerminalKind::kOther;
   }
 }
 
@@ -406,10 +350,8 @@ std::string Trimmed(std::string s) {
 
 }  // namespace
 
-std::size_t TextWidth(const std::string& text) { return CodePoints(text).size(); }
-
 bool CanTakeInputNow(const TerminalControl& c) {
-  return c.number != 0 && c.state.visible && c.state.enabled && !(c.kind == TerminalKind::kEdit && c.state.readOnly);
+  return c.number != 0 && c.state.visible && c.state.enabled && !(c.Kind() == ControlRole::kEdit && c.state.readOnly);
 }
 
 std::string WithoutMnemonics(const std::string& text) {
@@ -427,90 +369,74 @@ std::string WithoutMnemonics(const std::string& text) {
   return out;
 }
 
-std::vector<TerminalControl> TerminalControls(HWND dialog, const DialogTemplate& tmpl, const DialogSnapshot& snap) {
+std::vector<TerminalControl> TerminalControls(const DialogSnapshot& snap) {
   std::vector<TerminalControl> out;
-  std::vector<bool> used(tmpl.items.size(), false);
-  HWND child = GetWindow(dialog, GW_CHILD);
   int number = 0;
   std::string lastLabel;
-  for (std::size_t i = 0; i < snap.controls.size(); ++i, child = child ? GetWindow(child, GW_HWNDNEXT) : nullptr) {
+  for (const ControlSnapshot& state : snap.controls) {
     TerminalControl c;
-    c.state = snap.controls[i];
-    c.kind = child != nullptr ? KindOfControl(child, c.state) : TerminalKind::kOther;
-    // The template item of the same place in creation order, else the
-    // first unused one with the same id.
-    if (i < tmpl.items.size() && tmpl.items[i].id == c.state.id && !used[i]) {
-      c.item = &tmpl.items[i];
-      used[i] = true;
-    } else {
-      for (std::size_t k = 0; k < tmpl.items.size(); ++k) {
-        if (!used[k] && tmpl.items[k].id == c.state.id) {
-          c.item = &tmpl.items[k];
-          used[k] = true;
-          break;
-        }
-      }
-    }
-    const bool prefix = !(c.kind == TerminalKind::kLabel && (c.state.style & SS_NOPREFIX));
+    c.state = state;
+    const bool prefix = !(c.Kind() == ControlRole::kLabel && (c.state.style & SS_NOPREFIX));
     const std::string own = prefix ? WithoutMnemonics(c.state.text) : c.state.text;
-    if (c.kind == TerminalKind::kEdit || c.kind == TerminalKind::kList || c.kind == TerminalKind::kCombo) {
+    if (c.Kind() == ControlRole::kEdit || c.Kind() == ControlRole::kListBox || c.Kind() == ControlRole::kComboBox) {
       c.label = lastLabel;
     } else {
       c.label = own;
     }
     // A field's label is the text just before it in tab order.
-    lastLabel = c.kind == TerminalKind::kLabel ? Trimmed(own) : std::string();
+    lastLabel = c.Kind() == ControlRole::kLabel ? Trimmed(own) : std::string();
     // By kind alone, so that a number never moves when a control is
     // disabled, hidden or made read-only.
-    if (TakesInput(c.kind)) c.number = ++number;
+    if (TakesInput(c.Kind())) c.number = ++number;
     out.push_back(std::move(c));
   }
   // Templates often list labels after their fields: a field without a label
   // before it takes the nearest one to its left on its line.
   for (auto& c : out) {
-    const bool field = c.kind == TerminalKind::kEdit || c.kind == TerminalKind::kList || c.kind == TerminalKind::kCombo;
-    if (!field || !c.label.empty() || c.item == nullptr) continue;
-    const DialogItemTemplate& f = *c.item;
-    const DialogItemTemplate* best = nullptr;
+    const bool field = c.Kind() == ControlRole::kEdit || c.Kind() == ControlRole::kListBox || c.Kind() == ControlRole::kComboBox;
+    if (!field || !c.label.empty() || !c.state.place) continue;
+    const DialogPlace& f = *c.state.place;
+    const DialogPlace* best = nullptr;
     std::string text;
     for (const auto& l : out) {
-      if (l.kind != TerminalKind::kLabel || l.item == nullptr || Trimmed(l.label).empty()) continue;
-      const int middle = l.item->y + l.item->cy / 2;
-      if (middle < f.y || middle > f.y + f.cy || l.item->x >= f.x) continue;
-      if (best != nullptr && l.item->x <= best->x) continue;
-      best = l.item;
+      if (l.Kind() != ControlRole::kLabel || !l.state.place || Trimmed(l.label).empty()) continue;
+      const DialogPlace& lp = *l.state.place;
+      const int middle = lp.y + lp.cy / 2;
+      if (middle < f.y || middle > f.y + f.cy || lp.x >= f.x) continue;
+      if (best != nullptr && lp.x <= best->x) continue;
+      best = &lp;
       text = Trimmed(l.label);
     }
     if (best == nullptr) continue;
     // Not across another control that takes input.
     const bool between = std::any_of(out.begin(), out.end(), [&](const TerminalControl& o) {
-      return o.number != 0 && o.item != nullptr && &o != &c && o.item->x > best->x && o.item->x < f.x &&
-             o.item->y < f.y + f.cy && o.item->y + o.item->cy > f.y;
+      if (o.number == 0 || !o.state.place || &o == &c) return false;
+      const DialogPlace& op = *o.state.place;
+      return op.x > best->x && op.x < f.x && op.y < f.y + f.cy && op.y + op.cy > f.y;
     });
     if (!between) c.label = text;
   }
   return out;
 }
 
-std::vector<std::string> DrawDialog(const DialogTemplate& tmpl, const DialogSnapshot& snap,
-                                    const std::vector<TerminalControl>& controls, bool closeBox) {
-  const double scale = tmpl.cx > kMaxWidth * 4 ? static_cast<double>(kMaxWidth) / tmpl.cx : 0.25;
-  const int width = std::clamp(static_cast<int>(std::ceil(tmpl.cx * scale)), 24, kMaxWidth);
-  Canvas canvas(width, std::max(1, (tmpl.cy + 7) / 8));
+std::vector<std::string> DrawDialog(const DialogSnapshot& snap, const std::vector<TerminalControl>& controls) {
+  const double scale = snap.cx > kMaxWidth * 4 ? static_cast<double>(kMaxWidth) / snap.cx : 0.25;
+  const int width = std::clamp(static_cast<int>(std::ceil(snap.cx * scale)), 24, kMaxWidth);
+  Canvas canvas(width, std::max(1, (snap.cy + 7) / 8));
 
   std::vector<Box> boxes(controls.size());
   int extraRow = canvas.Height();
   for (std::size_t i = 0; i < controls.size(); ++i) {
     const TerminalControl& c = controls[i];
     if (!c.state.visible) continue;
-    if (c.item != nullptr) {
+    if (c.state.place) {
       boxes[i] = PlaceOf(c, scale);
     } else {
       // A control the template does not know goes below the others.
       boxes[i] = Box{extraRow, extraRow, 0, width};
       ++extraRow;
     }
-    if (c.kind != TerminalKind::kGroup && c.kind != TerminalKind::kImage) {
+    if (c.Kind() != ControlRole::kGroupBox && c.Kind() != ControlRole::kImage) {
       for (int r = boxes[i].row0; r <= boxes[i].row1; ++r) {
         canvas.Reserve(r, boxes[i].col0, boxes[i].col1, static_cast<int>(i) + 1);
       }
@@ -522,7 +448,7 @@ std::vector<std::string> DrawDialog(const DialogTemplate& tmpl, const DialogSnap
   for (std::size_t i = 0; i < controls.size(); ++i) {
     labelRight[i] = boxes[i].col1;
     const TerminalControl& l = controls[i];
-    if (!l.state.visible || (l.kind != TerminalKind::kLabel && l.kind != TerminalKind::kOther)) continue;
+    if (!l.state.visible || (l.Kind() != ControlRole::kLabel && l.Kind() != ControlRole::kOther)) continue;
     for (std::size_t k = 0; k < controls.size(); ++k) {
       const TerminalControl& o = controls[k];
       if (k == i || o.number == 0 || !o.state.visible) continue;
@@ -534,21 +460,21 @@ std::vector<std::string> DrawDialog(const DialogTemplate& tmpl, const DialogSnap
   }
   // Frames first, so that what they hold is drawn over them.
   for (std::size_t i = 0; i < controls.size(); ++i) {
-    if (controls[i].state.visible && controls[i].kind == TerminalKind::kGroup) {
+    if (controls[i].state.visible && controls[i].Kind() == ControlRole::kGroupBox) {
       DrawControl(canvas, boxes[i], controls[i], 0, boxes[i].col1);
     }
   }
   for (std::size_t i = 0; i < controls.size(); ++i) {
     const TerminalControl& c = controls[i];
-    if (!c.state.visible || c.kind == TerminalKind::kGroup) continue;
+    if (!c.state.visible || c.Kind() == ControlRole::kGroupBox) continue;
     const int col = DrawControl(canvas, boxes[i], c, static_cast<int>(i) + 1, labelRight[i]);
     if (c.state.focused) canvas.Set(boxes[i].row0, std::max(0, col - 1), ">");
   }
 
   std::vector<std::string> out;
   // A caption shows its text as it is: it has no mnemonics.
-  std::string caption = snap.caption;
-  const std::string close = closeBox ? "[X]-" : "";
+  std::string caption = Visible(snap.caption);
+  const std::string close = snap.closeBox ? "[X]-" : "";
   const std::size_t room = static_cast<std::size_t>(width) - close.size() - 4;
   caption = Head(caption, room);
   out.push_back("+- " + Pad(caption + " ", static_cast<std::size_t>(width) - close.size() - 2, '-') + close + "+");

@@ -1,7 +1,8 @@
 #pragma once
-// How the terminal shows a dialog: its controls laid out from the template
-// in character cells (4 horizontal and 8 vertical dialog units to a cell,
-// narrowed to fit 80 columns), inside a frame with the caption.
+// How the terminal shows a dialog, from its snapshot alone: its controls
+// laid out where the template puts them, in character cells (4 horizontal
+// and 8 vertical dialog units to a cell, narrowed to fit 80 columns), inside
+// a frame with the caption.
 //
 // Every control that can ever take input carries a number, given by its
 // place in tab order and kind alone, so it stays the same while the dialog
@@ -15,36 +16,31 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/services/dialog_resource.h"
+#include "platform/ui/backends/terminal_text.h"
 #include "platform/ui/services/snapshot.h"
 
 namespace platform::ui {
 
-enum class TerminalKind { kLabel, kGroup, kImage, kButton, kCheck, kRadio, kEdit, kList, kCombo, kLink, kOther };
-
 // One control of a dialog as the terminal uses it.
 struct TerminalControl {
-  TerminalKind kind = TerminalKind::kLabel;
-  int number = 0;                  // what the person types for it; 0 when it takes no input
-  ControlSnapshot state;           // as it is now
-  const DialogItemTemplate* item = nullptr;  // its place in the template, if it has one
-  std::string label;               // its text without '&' marks, or the label before it
+  int number = 0;         // what the person types for it; 0 when it takes no input
+  ControlSnapshot state;  // as it is now
+  std::string label;      // its text without '&' marks, or the label before it
+
+  ControlRole Kind() const { return state.role; }
 };
 
 // Whether the control takes input now: numbered, shown, enabled and, for an
 // edit, not read-only.
 bool CanTakeInputNow(const TerminalControl& c);
 
-// The controls of a dialog window, in tab order, with their numbers.
-std::vector<TerminalControl> TerminalControls(HWND dialog, const DialogTemplate& tmpl, const DialogSnapshot& snap);
+// The controls of a dialog, in tab order, with their numbers.
+std::vector<TerminalControl> TerminalControls(const DialogSnapshot& snap);
 
 // The dialog drawn, one string per line, without line ends.
-std::vector<std::string> DrawDialog(const DialogTemplate& tmpl, const DialogSnapshot& snap,
-                                    const std::vector<TerminalControl>& controls, bool closeBox);
+std::vector<std::string> DrawDialog(const DialogSnapshot& snap, const std::vector<TerminalControl>& controls);
 
 // A window text as shown: '&' marks taken out, "&&" as '&'.
 std::string WithoutMnemonics(const std::string& text);
-// The number of characters (code points) of a UTF-8 text.
-std::size_t TextWidth(const std::string& text);
 
 }  // namespace platform::ui

@@ -3,10 +3,9 @@
 #include <cstdio>
 
 #include "platform/ui/services/backend.h"
+#include "platform/ui/backends/terminal_text.h"
 #include "platform/ui/services/dialog.h"
-#include "platform/ui/controls/button.h"
-#include "platform/ui/controls/edit.h"
-#include "platform/ui/controls/listbox.h"
+#include "platform/ui/controls/controls.h"
 #include "platform/ui/windowing/input.h"
 #include "platform/ui/windowing/keys.h"
 #include "platform/ui/services/messagebox.h"
@@ -27,16 +26,81 @@ const char* Describe(InputResult result) {
   return "?";
 }
 
+namespace {
+
+// The automatic radio button, which the button control's header leaves out.
+constexpr DWORD kAutoRadioButton = 0x00000009;
+
+bool HasCaptionAndSystemMenu(DWORD style) { return (style & WS_SYSMENU) && (style & WS_CAPTION) == WS_CAPTION; }
+
+ControlRole RoleOf(HWND control, detail::ControlKind kind, DWORD style) {
+  switch (kind) {
+    case detail::ControlKind::kPushButton:
+    case detail::ControlKind::kCheckBox: {
+      const DWORD type = style & BS_TYPEMASK;
+      if (type == BS_RADIOBUTTON || type == kAutoRadioButton) return ControlRole::kRadioButton;
+      return kind == detail::ControlKind::kCheckBox ? ControlRole::kCheckBox : ControlRole::kPushButton;
+    }
+    case detail::ControlKind::kGroupBox: return ControlRole::kGroupBox;
+    case detail::ControlKind::kStatic: {
+      const DWORD type = style & SS_TYPEMASK;
+      if (type == SS_BITMAP || type == SS_ICON) return ControlRole::kImage;
+      // A static that does not let clicks through is one to follow.
+      return SendMessageA(control, WM_NCHITTEST, 0, 0) != HTTRANSPARENT ? ControlRole::kLink : ControlRole::kLabel;
+    }
+    case detail::ControlKind::kEdit: return ControlRole::kEdit;
+    case detail::ControlKind::kListBox: return ControlRole::kListBox;
+    case detail::ControlKind::kComboBox: return ControlRole::kComboBox;
+    default: return ControlRole::kOther;
+  }
+}
+
+// Gives each control the place of its template item: the item of the same
+// place in creation order, else the first one left with the same id.
+// Controls the dialog created itself have none.
+void PlaceFromTemplate(const DialogTemplate& tmpl, std::vector<ControlSnapshot>& controls) {
+  std::vector<bool> used(tmpl.items.size(), false);
+  auto take = [&](std::size_t k, ControlSnapshot& c) {
+    const DialogItemTemplate& it = tmpl.items[k];
+    c.place = DialogPlace{it.x, it.y, it.cx, it.cy};
+    used[k] = true;
+  };
+  for (std::size_t i = 0; i < controls.size(); ++i) {
+    ControlSnapshot& c = controls[i];
+    if (i < tmpl.items.size() && tmpl.items[i].id == c.id && !used[i]) {
+      take(i, c);
+      continue;
+    }
+    for (std::size_t k = 0; k < tmpl.items.size(); ++k) {
+      if (!used[k] && tmpl.items[k].id == c.id) {
+        take(k, c);
+        break;
+      }
+    }
+  }
+}
+
+}  // namespace
+
 DialogSnapshot SnapshotDialog(HWND dialog) {
   DialogSnapshot snap;
   detail::Window* w = detail::Get(dialog);
   if (w == nullptr) return snap;
-  if (w->dialog && w->dialog->tmpl) snap.templateId = w->dialog->tmpl->id;
+  const DialogTemplate* tmpl = w->dialog && w->dialog->tmpl ? w->dialog->tmpl.get() : nullptr;
+  if (tmpl != nullptr) {
+    snap.templateId = tmpl->id;
+    snap.cx = tmpl->cx;
+    snap.cy = tmpl->cy;
+  }
   snap.caption = w->text;
   snap.visible = (w->style & WS_VISIBLE) != 0;
+  snap.closeBox = HasCaptionAndSystemMenu(w->style);
   const int defId = w->dialog ? w->dialog->defId : 0;
   HWND focus = GetFocus();
-  for (HWND child : w->children) {
+  // Copied first: a control's procedure may change the list of children
+  // while it answers.
+  const std::vector<HWND> children = w->children;
+  for (HWND child : children) {
     detail::Window* c = detail::Get(child);
     if (c == nullptr) continue;
     ControlSnapshot cs;
@@ -50,9 +114,11 @@ DialogSnapshot SnapshotDialog(HWND dialog) {
     const detail::ControlKind kind = detail::KindOf(child);
     cs.isDefault = defId != 0 && cs.id == defId && kind == detail::ControlKind::kPushButton;
     if (c->control) c->control->Describe(cs);
+    cs.role = RoleOf(child, kind, cs.style);
     if (cs.focused) snap.focusId = cs.id;
     snap.controls.push_back(std::move(cs));
   }
+  if (tmpl != nullptr) PlaceFromTemplate(*tmpl, snap.controls);
   return snap;
 }
 
@@ -66,8 +132,7 @@ INT_PTR DialogSession::Result() const { return state_->result; }
 DialogSnapshot DialogSession::Snapshot() const { return SnapshotDialog(dialog_); }
 
 bool DialogSession::HasCloseBox() const {
-  const LONG_PTR style = GetWindowLongPtrA(dialog_, GWL_STYLE);
-  return (style & WS_SYSMENU) && (style & WS_CAPTION) == static_cast<LONG_PTR>(WS_CAPTION);
+  return HasCaptionAndSystemMenu(static_cast<DWORD>(GetWindowLongPtrA(dialog_, GWL_STYLE)));
 }
 
 InputResult DialogSession::Reach(int controlId, HWND& control) const {
@@ -230,7 +295,7 @@ void DialogSession::Cancel() {
 }
 
 void Backend::RunModalDialog(DialogSession& session) {
-  std::fprintf(stderr, "%s [this dialog cannot be shown here; cancelled]\n", session.Snapshot().caption.c_str());
+  std::fprintf(stderr, "%s [this dialog cannot be shown here; cancelled]\n", Visible(session.Snapshot().caption).c_str());
   session.Cancel();
 }
 

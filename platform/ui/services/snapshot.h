@@ -1,8 +1,9 @@
 #pragma once
-// What a person sees of a dialog at one moment: its caption and, for each
-// control, the text, state and list items. Backends draw from it and tests
-// assert on it.
+// What a person sees of a dialog at one moment: its caption, its size and,
+// for each control, what it is, where the template puts it, its text, state
+// and list items. Backends draw from it alone and tests assert on it.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,9 +11,37 @@
 
 namespace platform::ui {
 
+// What a control is to the person, from its class and styles (also when
+// subclassed or superclassed).
+enum class ControlRole {
+  kOther,        // not a built-in control
+  kPushButton,
+  kCheckBox,     // also three-state
+  kRadioButton,
+  kGroupBox,
+  kLabel,        // a static text
+  kImage,        // a static bitmap or icon
+  kLink,         // a static text that takes clicks
+  kEdit,
+  kListBox,
+  kComboBox,
+};
+
+// A place in dialog units.
+struct DialogPlace {
+  int x = 0;
+  int y = 0;
+  int cx = 0;
+  int cy = 0;
+};
+
 struct ControlSnapshot {
   int id = 0;
   std::string className;  // "Button", "Edit", "Static", "ListBox", "ComboBox", ...
+  ControlRole role = ControlRole::kOther;
+  // Where the dialog's template puts it; none for a control the dialog
+  // created itself.
+  std::optional<DialogPlace> place;
   std::string text;       // the window text; for an edit with ES_PASSWORD the real text
   DWORD style = 0;
   bool enabled = true;
@@ -34,7 +63,10 @@ struct ControlSnapshot {
 struct DialogSnapshot {
   int templateId = 0;
   std::string caption;
+  int cx = 0;  // the template's size in dialog units
+  int cy = 0;
   bool visible = false;
+  bool closeBox = false;  // a caption with a system menu
   int focusId = 0;  // id of the control with the focus, 0 when none has it
   std::vector<ControlSnapshot> controls;  // in tab (creation) order
 

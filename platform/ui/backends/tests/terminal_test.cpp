@@ -3,13 +3,21 @@
 // file dialogs, and what is decided when the input ends.
 
 #include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <termios.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +25,7 @@
 #include "platform/ui/services/commdlg.h"
 #include "platform/ui/services/menu.h"
 #include "platform/ui/backends/terminal_backend.h"
+#include "platform/ui/backends/terminal_drawing.h"
 #include "testing/test_environment.h"
 
 namespace {
@@ -84,8 +93,9 @@ class CSignInDlg : public CDialogImpl<CSignInDlg> {
     char text[64] = {};
     GetDlgItemText(kName, text, sizeof text);
     name = text;
-    GetDlgItemText(kPassword, text, sizeof text);
-    password = text;
+    std::vector<char> secret(static_cast<std::size_t>(GetDlgItem(kPassword).GetWindowTextLength()) + 1);
+    GetDlgItemText(kPassword, secret.data(), static_cast<int>(secret.size()));
+    password = secret.data();
     remember = IsDlgButtonChecked(kRemember) == BST_CHECKED;
     int sel[16] = {};
     const int n = static_cast<int>(SendDlgItemMessage(kFruit, LB_GETSELITEMS, 16, reinterpret_cast<LPARAM>(sel)));
@@ -238,6 +248,49 @@ TEST_F(TerminalTest, TheDialogIsDrawnFromItsTemplate) {
   want.pop_back();
   EXPECT_EQ(d, want) << d;
   EXPECT_TRUE(Has(terminal.Screen(), "number: use a control"));
+}
+
+// A dialog that is no window at all: the drawing needs nothing but what the
+// snapshot holds.
+TEST_F(TerminalTest, ADialogIsDrawnFromItsSnapshotAlone) {
+  using namespace platform::ui;
+  DialogSnapshot snap;
+  snap.caption = "Send";
+  snap.cx = 160;
+  snap.cy = 64;
+  auto control = [&](int id, ControlRole role, std::string text, std::optional<DialogPlace> place) -> ControlSnapshot& {
+    ControlSnapshot c;
+    c.id = id;
+    c.role = role;
+    c.text = std::move(text);
+    c.place = place;
+    snap.controls.push_back(c);
+    return snap.controls.back();
+  };
+  control(IDC_STATIC, ControlRole::kGroupBox, "How", DialogPlace{4, 2, 100, 36});
+  control(301, ControlRole::kRadioButton, "By &mail", DialogPlace{10, 12, 80, 10}).checked = BST_CHECKED;
+  control(302, ControlRole::kRadioButton, "By hand", DialogPlace{10, 24, 80, 10}).checked = BST_UNCHECKED;
+  control(303, ControlRole::kLink, "Rates", DialogPlace{110, 14, 40, 8}).focused = true;
+  control(IDOK, ControlRole::kPushButton, "OK", DialogPlace{110, 44, 40, 14}).isDefault = true;
+  control(304, ControlRole::kCheckBox, "Later", std::nullopt).checked = BST_CHECKED;
+  control(305, ControlRole::kPushButton, "Hidden", DialogPlace{10, 44, 40, 14}).visible = false;
+
+  const auto lines = DrawDialog(snap, TerminalControls(snap));
+  std::string drawn;
+  for (const auto& line : lines) drawn += line + "\n";
+  EXPECT_EQ(drawn,
+            "+- Send ---------------------------------+\n"
+            "| +- How -----------------+              |\n"
+            "| |                       |              |\n"
+            "| | 1(*) By mail          | >3_Rates_    |\n"
+            "| | 2( ) By hand          |              |\n"
+            "| +-----------------------+              |\n"
+            "|                                        |\n"
+            "|                             4<<OK>>    |\n"
+            "|                                        |\n"
+            "|5[x] Later                              |\n"
+            "+----------------------------------------+\n")
+      << drawn;
 }
 
 TEST_F(TerminalTest, ThePersonWorksTheDialogWithTypedLines) {
@@ -546,6 +599,98 @@ TEST_F(TerminalTest, APasswordAfterItsNumberIsRefusedAtATerminalAndTakenFromAPip
   }
 }
 
+// In a child process: the sign-in dialog at the process's own terminal.
+// How it ended, and whether the signal handlers were left as they were
+// found, is the exit code.
+enum : int { kTookThePassword = 10, kCancelled = 11, kEndedOtherwise = 12, kHandlersLeftBehind = 13 };
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+int SignInAtThisTerminal() {
+  // Ended by SIGQUIT without a core file.
+  prctl(PR_SET_DUMPABLE, 0);
+  for (int s : kEndingSignals) std::signal(s, SIG_DFL);
+  TerminalBackend backend(stdin, stdout, stderr);
+  platform::ui::SetBackend(&backend);
+  CSignInDlg dlg;
+  const INT_PTR result = dlg.DoModal();
+  for (int s : kEndingSignals) {
+    struct sigaction now {};
+    if (sigaction(s, nullptr, &now) != 0 || now.sa_handler != SIG_DFL) return kHandlersLeftBehind;
+  }
+  if (result == IDOK && dlg.password == "s3cr3t") return kTookThePassword;
+  return result == IDCANCEL ? kCancelled : kEndedOtherwise;
+}
+
+// Reads what the child shows until `wanted` has appeared; false when the
+// child ends (or shows nothing for a long while) first.
+bool ReadUntil(int master, const std::string& wanted, std::string& seen) {
+  char buffer[4096];
+  while (seen.find(wanted) == std::string::npos) {
+    pollfd p{master, POLLIN, 0};
+    // A guard against waiting for ever on a child that hangs, not a time
+    // anything depends on.
+    if (poll(&p, 1, 30000) <= 0) return false;
+    const ssize_t n = read(master, buffer, sizeof buffer);
+    if (n <= 0) return false;
+    seen.append(buffer, static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+TEST_F(TerminalTest, EchoComesBackHoweverThePasswordReadEnds) {
+  struct Case {
+    const char* what;
+    std::string typed;  // at the password prompt
+    int sent;           // a signal sent to the child then, or 0
+    int endedBy;        // the signal that ended the child, or 0
+    int exitCode;       // else its exit code
+  } cases[] = {
+      {"Ctrl-C", "s3\x03", 0, SIGINT, 0},
+      {"Ctrl-\\", "s3\x1c", 0, SIGQUIT, 0},
+      {"terminated", "s3", SIGTERM, SIGTERM, 0},
+      {"hung up", "s3", SIGHUP, SIGHUP, 0},
+      {"the password typed", "s3cr3t\nok\n", 0, 0, kTookThePassword},
+      {"the input ended", "\x04", 0, 0, kCancelled},
+  };
+  for (const auto& c : cases) {
+    std::fflush(nullptr);
+    int master = -1;
+    const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid, 0) << "no pseudo-terminal";
+    if (pid == 0) _exit(SignInAtThisTerminal());
+
+    auto type = [&](const std::string& keys) {
+      ASSERT_EQ(write(master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    };
+    type("2\n");
+    std::string seen;
+    // The prompt comes once echo is off.
+    const bool asked = ReadUntil(master, "an empty line keeps it\r\n  > ", seen);
+    EXPECT_TRUE(asked) << c.what << "\n" << seen;
+    termios settings{};
+    if (asked) {
+      ASSERT_EQ(tcgetattr(master, &settings), 0);
+      EXPECT_EQ(settings.c_lflag & ECHO, 0u) << c.what << ": echo is off while the password is typed";
+      type(c.typed);
+      if (c.sent != 0) kill(pid, c.sent);
+      ReadUntil(master, "the child has ended", seen);
+    } else {
+      kill(pid, SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    if (c.endedBy != 0) {
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.endedBy) << c.what << ": status " << status;
+    } else {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.exitCode) << c.what << ": status " << status;
+    }
+    ASSERT_EQ(tcgetattr(master, &settings), 0);
+    EXPECT_NE(settings.c_lflag & ECHO, 0u) << c.what << ": echo is back";
+    EXPECT_EQ(seen.find("s3"), std::string::npos) << c.what << ": the password was shown\n" << seen;
+    close(master);
+  }
+}
+
 // --- menus ---
 
 HWND OwnerWindow() {
@@ -683,6 +828,175 @@ TEST_F(TerminalTest, ReplacingAFileIsAskedInTheTerminal) {
   EXPECT_TRUE(Has(terminal.Screen(), "+-- Confirm Save As (warning) --\n| " + sandbox().DataFile("a.mqv") +
                                          " already exists.\n| Do you want to replace it?\n+ [Y]es  [N]o > "))
       << terminal.Screen();
+}
+
+// --- long lines ---
+
+TEST_F(TerminalTest, ALineTooLongIsRefusedWholeAndAskedAgain) {
+  constexpr std::size_t kMost = TerminalBackend::kLongestLine;
+  const std::string refused = "That line was longer than 4096 bytes, so none of it was taken. Please type it again.";
+  // "1 " and "2 " put what follows into the name or the password field.
+  const std::string fits = "2 " + std::string(kMost - 2, 'p');
+  const std::string over = "2 " + std::string(kMost - 1, 'p');
+  struct Case {
+    const char* what;
+    std::string typed;
+    int result;
+    std::size_t passwordLength;
+    int refusals;
+  } cases[] = {
+      {"at the limit", fits + "\nok\n", IDOK, kMost - 2, 0},
+      {"at the limit with CR LF", fits + "\r\nok\n", IDOK, kMost - 2, 0},
+      {"one byte over", over + "\nok\n", IDOK, 0, 1},
+      {"far over, then a short one", "1 " + std::string(100000, 'n') + "\n2 short\nok\n", IDOK, 5, 1},
+      {"over while asked for the password", "2\n" + std::string(kMost + 1, 'p') + "\nshort\nok\n", IDOK, 5, 1},
+      {"over at the end of input", over, IDCANCEL, 0, 1},
+  };
+  for (const auto& c : cases) {
+    Terminal terminal(c.typed);
+    CSignInDlg dlg;
+    EXPECT_EQ(dlg.DoModal(), c.result) << c.what;
+    EXPECT_EQ(dlg.name, "") << c.what;
+    EXPECT_EQ(dlg.password.size(), c.passwordLength) << c.what;
+    const std::string screen = terminal.Screen();
+    int refusals = 0;
+    for (std::size_t at = 0; (at = screen.find(refused, at)) != std::string::npos; at += refused.size()) ++refusals;
+    EXPECT_EQ(refusals, c.refusals) << c.what;
+  }
+  // A box and a menu ask again in the same way.
+  {
+    Terminal terminal(std::string(kMost + 1, 'n') + "\ny\n");
+    EXPECT_EQ(::MessageBoxA(nullptr, "Go on?", "Question", MB_YESNO), IDYES);
+    EXPECT_TRUE(Has(terminal.Screen(), "+ [Y]es  [N]o > \n  " + refused + "\n+ [Y]es  [N]o > ")) << terminal.Screen();
+  }
+  {
+    HWND owner = OwnerWindow();
+    Terminal terminal(std::string(kMost + 1, '0') + "\n1\n");
+    HMENU menu = SampleMenu();
+    EXPECT_EQ(static_cast<int>(TrackPopupMenu(menu, TPM_RETURNCMD, 0, 0, 0, owner, nullptr)), 101);
+    DestroyMenu(menu);
+    EXPECT_TRUE(Has(terminal.Screen(), "close) > \n  " + refused + "\n+ number (0 or empty: close) > "))
+        << terminal.Screen();
+  }
+}
+
+// --- texts from outside ---
+
+// A text as a page or a file might hand it over: a command that would set
+// the terminal's title, a bell, a byte that is no UTF-8, a C1 control, a tab
+// and a line break, then letters that are fine.
+const std::string kHostile = "a\x1b]0;pwned\x07" "b\x9b\xc2\x9b\tc\nd \xc3\xa9\xe4\xb8\xad";
+// The same as the terminal shows it on one line.
+const std::string kShown = R"(a\x1b]0;pwned\x07b\x9b\u009b\tc\nd )" "\xc3\xa9\xe4\xb8\xad";
+
+// Where the screen holds something a terminal would act on, other than the
+// line ends it is drawn with: a description of the first such byte, else "".
+std::string RawControlIn(const std::string& screen) {
+  for (std::size_t i = 0; i < screen.size();) {
+    const unsigned char c = static_cast<unsigned char>(screen[i]);
+    const std::string at = " at " + std::to_string(i) + ": ..." + screen.substr(i > 20 ? i - 20 : 0, 40);
+    if (c == '\n' || (c >= 0x20 && c < 0x7F)) {
+      ++i;
+      continue;
+    }
+    if (c < 0x20 || c == 0x7F) return "control " + std::to_string(c) + at;
+    const std::size_t n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
+    if (n == 0 || c > 0xF4 || i + n > screen.size()) return "not UTF-8" + at;
+    for (std::size_t k = 1; k < n; ++k) {
+      if ((static_cast<unsigned char>(screen[i + k]) & 0xC0) != 0x80) return "not UTF-8" + at;
+    }
+    if (c == 0xC2 && static_cast<unsigned char>(screen[i + 1]) < 0xA0) return "C1 control" + at;
+    i += n;
+  }
+  return "";
+}
+
+// Every text of the sign-in dialog set from outside.
+class CHostileDlg : public CDialogImpl<CHostileDlg> {
+ public:
+  enum { IDD = kSignIn };
+  BEGIN_MSG_MAP(CHostileDlg)
+    MESSAGE_HANDLER(WM_INITDIALOG, OnInitDialog)
+    COMMAND_RANGE_HANDLER(IDOK, IDCANCEL, OnButton)
+  END_MSG_MAP()
+  LRESULT OnInitDialog(UINT, WPARAM, LPARAM, BOOL&) {
+    SetWindowText(kHostile.c_str());
+    for (int id : {static_cast<int>(kName), static_cast<int>(kRemember), static_cast<int>(kHelp)}) {
+      SetDlgItemText(id, kHostile.c_str());
+    }
+    SendDlgItemMessage(kFruit, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(kHostile.c_str()));
+    SendDlgItemMessage(kColour, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(kHostile.c_str()));
+    SendDlgItemMessage(kColour, CB_SETCURSEL, 0);
+    // The label before the name field.
+    ::SetWindowTextA(::GetWindow(m_hWnd, GW_CHILD), kHostile.c_str());
+    return TRUE;
+  }
+  LRESULT OnButton(WORD, WORD id, HWND, BOOL&) {
+    EndDialog(id);
+    return 0;
+  }
+};
+
+TEST_F(TerminalTest, TextsFromOutsideAreShownWithEscapesWherever) {
+  struct Case {
+    const char* where;
+    std::string typed;
+    std::function<void()> show;
+    std::vector<std::string> seen;  // on the screen
+    std::string noticed;            // on the notice stream
+  };
+  HWND owner = OwnerWindow();
+  std::filesystem::create_directories(sandbox().DataFile("hostile"));
+  testing_support::WriteFileBytes(sandbox().DataFile("hostile/" + kHostile.substr(0, 15) + ".mqv"), "x");
+  const std::string folder = sandbox().DataFile("hostile");
+  char file[360];
+  const Case cases[] = {
+      {"box text, kept in lines", "o\n", [] { ::MessageBoxA(nullptr, kHostile.c_str(), "Note", MB_OK); },
+       {"| " R"(a\x1b]0;pwned\x07b\x9b\u009b\tc)" "\n| d \xc3\xa9\xe4\xb8\xad\n"}, ""},
+      {"box caption", "o\n", [] { ::MessageBoxA(nullptr, "Text", kHostile.c_str(), MB_OK); },
+       {"+-- " + kShown + " --\n"}, ""},
+      {"box without an answer", "", [] { ::MessageBoxA(nullptr, kHostile.c_str(), kHostile.c_str(), MB_OK); },
+       {}, kShown + ": " R"(a\x1b]0;pwned\x07b\x9b\u009b\tc d )" "\xc3\xa9\xe4\xb8\xad [no answer; taken as OK]\n"},
+      {"dialog: caption, list item, typed line", "5\n\nfly\x1b[A\nesc\n",
+       [] {
+         CHostileDlg dlg;
+         dlg.DoModal();
+       },
+       {"+- " + kShown + " -", "Items of \"Fruit\":\n      1 " + kShown + "\n",
+        "|" R"( 1 a\x1b]0;p)", "I did not understand \"fly\\x1b[A\"."},
+       ""},
+      {"dialog nobody answers", "",
+       [] {
+         CHostileDlg dlg;
+         dlg.DoModal();
+       },
+       {}, kShown + ": no answer; the dialog was cancelled\n"},
+      {"menu item", "\n",
+       [owner] {
+         HMENU menu = CreatePopupMenu();
+         AppendMenuA(menu, MF_STRING, 101, kHostile.c_str());
+         TrackPopupMenu(menu, TPM_RETURNCMD, 0, 0, 0, owner, nullptr);
+         DestroyMenu(menu);
+       },
+       // The tab of a menu item is the program's: the shortcut after it.
+       {"|  1   " R"(a\x1b]0;pwned\x07b\x9b\u009b  c\nd )" "\xc3\xa9\xe4\xb8\xad\n"}, ""},
+      {"file dialog: title, folder and its files", "ls\n\n",
+       [&] {
+         OPENFILENAMEA ofn = FileRecord(file, sizeof file, kHostile.c_str(), 0, nullptr, folder.c_str());
+         GetOpenFileNameA(&ofn);
+       },
+       {"+-- " + kShown + " --\n", "|   " R"(a\x1b]0;pwned\x07b\x9b\u009b.mqv)" "\n"}, ""},
+  };
+  for (const auto& c : cases) {
+    Terminal terminal(c.typed);
+    c.show();
+    const std::string screen = terminal.Screen();
+    const std::string notices = terminal.Notices();
+    EXPECT_EQ(RawControlIn(screen), "") << c.where << "\n" << screen;
+    EXPECT_EQ(RawControlIn(notices), "") << c.where << "\n" << notices;
+    for (const auto& seen : c.seen) EXPECT_TRUE(Has(screen, seen)) << c.where << ": " << seen << "\n" << screen;
+    EXPECT_EQ(notices, c.noticed) << c.where;
+  }
 }
 
 }  // namespace
