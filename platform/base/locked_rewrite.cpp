@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -22,6 +24,30 @@ void SplitPath(const std::string& path, std::string& dir, std::string& base) {
   } else {
     dir = slash == 0 ? "/" : path.substr(0, slash);
     base = path.substr(slash + 1);
+  }
+}
+
+// The locks a thread holds and what waits for it to hold none.
+struct ThreadLocks {
+  int held = 0;
+  std::deque<std::function<void()>> deferred;
+};
+
+ThreadLocks& Locks() {
+  thread_local ThreadLocks locks;
+  return locks;
+}
+
+void NoteLocked() { ++Locks().held; }
+
+void NoteUnlocked() {
+  ThreadLocks& locks = Locks();
+  if (--locks.held > 0) return;
+  // An action may take a lock and defer more; those wait for its release.
+  while (locks.held == 0 && !locks.deferred.empty()) {
+    std::function<void()> action = std::move(locks.deferred.front());
+    locks.deferred.pop_front();
+    action();
   }
 }
 
@@ -80,6 +106,8 @@ bool LockedRewrite::Begin(const std::string& path) {
       return false;
     }
   }
+  locked_ = true;
+  NoteLocked();
   path_ = path;
   RemoveStaleTemps(dir, base);
   if (!ReadWhole(path, content_, existed_)) {
@@ -136,10 +164,26 @@ void LockedRewrite::Release() {
     tempPath_.clear();
   }
   if (dirFd_ >= 0) {
-    flock(dirFd_, LOCK_UN);
+    if (locked_) flock(dirFd_, LOCK_UN);
     close(dirFd_);
     dirFd_ = -1;
   }
+  if (locked_) {
+    locked_ = false;
+    NoteUnlocked();
+  }
 }
+
+void RunWhenNoDirectoryLock(std::function<void()> action) {
+  if (!action) return;
+  ThreadLocks& locks = Locks();
+  if (locks.held == 0) {
+    action();
+    return;
+  }
+  locks.deferred.push_back(std::move(action));
+}
+
+int DirectoryLocksHeld() { return Locks().held; }
 
 }  // namespace platform

@@ -7,6 +7,7 @@
 // that another writer has since replaced.
 
 #include <cstdio>
+#include <functional>
 #include <string>
 
 namespace platform {
@@ -21,6 +22,7 @@ class LockedRewrite {
   // Locks the directory of `path` (waiting for other writers), reads the
   // file's current content (empty when it does not exist) and opens the
   // temporary file. False when any of that fails; nothing is changed then.
+  // A rewrite is begun and ended on one thread.
   bool Begin(const std::string& path);
   // The content the file had when Begin took the lock; existed() tells
   // whether there was a file at all.
@@ -43,7 +45,17 @@ class LockedRewrite {
   std::string content_;
   bool existed_ = false;
   int dirFd_ = -1;
+  bool locked_ = false;
   std::FILE* temp_ = nullptr;
 };
+
+// Work that must not run while this thread holds the lock of a rewrite:
+// anything that may show a box, since the box's message loop can start
+// another rewrite of the same directory on this thread, which would wait for
+// the lock forever. Runs `action` at once when the thread holds no lock,
+// else right after it has released the last one, in the order deferred.
+void RunWhenNoDirectoryLock(std::function<void()> action);
+// How many rewrite locks this thread holds now.
+int DirectoryLocksHeld();
 
 }  // namespace platform
