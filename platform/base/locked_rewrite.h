@@ -21,7 +21,8 @@ class LockedRewrite {
 
   // Locks the directory of `path` (waiting for other writers), reads the
   // file's current content (empty when it does not exist) and opens the
-  // temporary file. False when any of that fails; nothing is changed then.
+  // temporary file. False when any of that fails, and when `path` is a
+  // symbolic link or anything but a regular file; nothing is changed then.
   // A rewrite is begun and ended on one thread.
   bool Begin(const std::string& path);
   // The content the file had when Begin took the lock; existed() tells
@@ -31,7 +32,8 @@ class LockedRewrite {
   // The temporary file's stream, opened for binary writing.
   std::FILE* Stream() const { return temp_; }
   // Flushes and syncs the temporary file and renames it over the original
-  // (created rw------- when new). False, with the original untouched, when
+  // (created rw------- when new; a replaced file keeps its permission bits,
+  // never a set-id or sticky bit). False, with the original untouched, when
   // the stream failed or any step fails.
   bool Commit();
   // Drops the temporary file and releases the lock; the original is untouched.
