@@ -77,10 +77,17 @@ CDataCodec::CDataCodec() : m_szPassphrase{}, m_hProv(0), m_hKey(0), m_hHash(0), 
   HCRYPTPROV prov = 0;
   if (!CryptAcquireContextA(&prov, kCipherKeyContainer, MS_ENHANCED_PROV_A, PROV_RSA_FULL, 0)) {
     LogWithCode("Error - Error during CryptAcquireContext in key acquisition! :: ", GetLastError());
-    // The container is made on first use.
+    // The container is made on first use. Another process that found none
+    // either may have made it since; then it is the one to open.
     if (!CryptAcquireContextA(&prov, kCipherKeyContainer, MS_ENHANCED_PROV_A, PROV_RSA_FULL, CRYPT_NEWKEYSET)) {
-      LogWithCode("Error - Error during new key set creation! :: ", GetLastError());
-      return;
+      DWORD code = GetLastError();
+      const bool opened =
+          code == NTE_EXISTS && CryptAcquireContextA(&prov, kCipherKeyContainer, MS_ENHANCED_PROV_A, PROV_RSA_FULL, 0);
+      if (!opened) {
+        if (code == NTE_EXISTS) code = GetLastError();
+        LogWithCode("Error - Error during new key set creation! :: ", code);
+        return;
+      }
     }
   }
   m_hProv = prov;
