@@ -39,6 +39,8 @@ HRESULT ClearLog(const char* path) {
 }
 
 HRESULT ViewLog(const char* path) {
+  // The viewer would open whatever a link in the log's place points to.
+  if (platform::IsSymbolicLink(path)) return E_FAIL;
   char commandlineBuff[kCommandLineBufferSize];
   std::memset(commandlineBuff, 0, sizeof commandlineBuff);
   const int n = std::snprintf(commandlineBuff, sizeof commandlineBuff, "notepad.exe \"%s\"", path);
