@@ -175,7 +175,8 @@ TEST_F(DataCodecTest, AContainerMadeMeanwhileByAnotherProcessIsOpened) {
   EXPECT_TRUE(codec.IsReady());
   EXPECT_EQ(CallCount(Step::AcquireContext), 3);
   EXPECT_EQ(Hex(Encrypt(codec, "hello")), "86 2d 62 da a8");
-  EXPECT_EQ(LogText(), std::string(kStamp) + "Error - Error during CryptAcquireContext in key acquisition! :: 80090016\n");
+  EXPECT_EQ(LogText(),
+            std::string(kStamp) + "Error - Error during CryptAcquireContext in key acquisition! :: 80090016\n");
 }
 
 struct ConstructionFailure {
