@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "database/log_writer.h"
 #include "platform/base/files.h"
+#include "platform/base/locked_rewrite.h"
 #include "platform/ui/services/messagebox.h"
 
 namespace {
@@ -17,6 +19,9 @@ namespace {
 constexpr std::size_t kPinaxSize = 40;
 
 constexpr char kReadAccessFailed[] = "Error - Could not have read access to MorvidexQV.cfg. Using default settings..\n";
+constexpr char kWriteAccessFailed[] = "Error - Could not have write access to MorvidexQV.cfg...\n";
+constexpr char kSettingsUnreadable[] = "Error - Could not read Morvidex settings from MorvidexQV.cfg...\n";
+constexpr char kToggleFailed[] = "Error - Could not update disable Morvidex setting in MorvidexQV.cfg...\n";
 
 constexpr char kKeyDisableMultiuser[] = "DisableMultiuser";
 constexpr char kKeyDefaultUser[] = "DefaultUser";
@@ -79,60 +84,19 @@ void ApplySetting(CGlobalSettingsInfo& settings, KeysMet& met, const char* key, 
   }
 }
 
-}  // namespace
-
-void CGlobalSettingsInfo::SetDefaults() {
-  m_bDisableMultiuser = 0;
-  std::memset(m_szDefaultUser, 0, sizeof m_szDefaultUser);
-  std::memcpy(m_szDefaultUser, "none", sizeof "none");
-  m_nSessionExpirationTime = 100;
-  m_bDisableMorvidex = 0;
-  m_bDisableContext = 0;
-}
-
-HRESULT CLittleBigDataBase::WriteGlobalSettings(const CGlobalSettingsInfo& settings) {
-  std::FILE* f = platform::OpenOwnerOnly(m_szConfigPath, "w");
-  if (f == nullptr) {
-    WriteLogMessage("Error - Could not have write access to MorvidexQV.cfg...\n", LOG_STAMPED);
-    return E_FAIL;
-  }
-  const int session = settings.m_nSessionExpirationTime < kMinSessionExpirationTime
-                          ? kMinSessionExpirationTime
-                          : settings.m_nSessionExpirationTime;
-  const int login = static_cast<int>(strnlen(settings.m_szDefaultUser, sizeof settings.m_szDefaultUser));
-  std::fprintf(f, "DisableMultiuser = %d\n", settings.m_bDisableMultiuser != 0 ? 1 : 0);
-  std::fprintf(f, "DefaultUser = %.*s\n", login, settings.m_szDefaultUser);
-  std::fprintf(f, "SessionExpirationTime = %4.4d\n", session);
-  std::fprintf(f, "DisableMorvidex = %d\n", settings.m_bDisableMorvidex != 0 ? 1 : 0);
-  std::fprintf(f, "DisableContext = %d\n", settings.m_bDisableContext != 0 ? 1 : 0);
-  // A file that was not written whole (a full disk) is no success either.
-  const bool writeFailed = std::ferror(f) != 0;
-  if (std::fclose(f) != 0 || writeFailed) {
-    WriteLogMessage("Error - Could not have write access to MorvidexQV.cfg...\n", LOG_STAMPED);
-    return E_FAIL;
-  }
-  return S_OK;
-}
-
-HRESULT CLittleBigDataBase::ReadGlobalSettings(CGlobalSettingsInfo& CurrentGlobalSettings) {
-  CurrentGlobalSettings.SetDefaults();
+// Fills the record from the file's text (it holds the defaults before):
+// S_OK, possibly after warnings and the box for missing keys, or E_FAIL
+// with the defaults when a key or value is too long.
+HRESULT InterpretSettings(HWND owner, const std::string& text, CGlobalSettingsInfo& settings) {
   KeysMet met;
-
-  std::FILE* f = platform::OpenOwnerOnly(m_szConfigPath, "r");
-  if (f == nullptr) {
-    WriteLogMessage(kReadAccessFailed, LOG_STAMPED);
-    CurrentGlobalSettings.SetDefaults();
-    return E_FAIL;
-  }
-
   char ArgumentPinax[kPinaxSize] = {};
   char ValuePinax[kPinaxSize] = {};
   char* current = ArgumentPinax;
   std::size_t position = 0;
   bool overflow = false;
 
-  int c = 0;
-  while (!overflow && (c = std::fgetc(f)) != EOF) {
+  for (std::size_t i = 0; i < text.size() && !overflow; ++i) {
+    const char c = text[i];
     switch (c) {
       case '\t':
       case '\r':
@@ -153,9 +117,7 @@ HRESULT CLittleBigDataBase::ReadGlobalSettings(CGlobalSettingsInfo& CurrentGloba
           break;
         }
         current[position] = '\0';
-        if (ArgumentPinax[0] != '\0' && ValuePinax[0] != '\0') {
-          ApplySetting(CurrentGlobalSettings, met, ArgumentPinax, ValuePinax);
-        }
+        if (ArgumentPinax[0] != '\0' && ValuePinax[0] != '\0') ApplySetting(settings, met, ArgumentPinax, ValuePinax);
         std::memset(ArgumentPinax, 0, sizeof ArgumentPinax);
         std::memset(ValuePinax, 0, sizeof ValuePinax);
         current = ArgumentPinax;
@@ -166,32 +128,23 @@ HRESULT CLittleBigDataBase::ReadGlobalSettings(CGlobalSettingsInfo& CurrentGloba
           overflow = true;
           break;
         }
-        current[position++] = static_cast<char>(c);
+        current[position++] = c;
         break;
     }
-  }
-  // A stream that opens but cannot be read (a directory, an I/O error) is
-  // as unreadable as a missing file, not an empty one.
-  const bool readFailed = std::ferror(f) != 0;
-  std::fclose(f);
-  if (readFailed) {
-    WriteLogMessage(kReadAccessFailed, LOG_STAMPED);
-    CurrentGlobalSettings.SetDefaults();
-    return E_FAIL;
   }
 
   if (overflow) {
     WriteLogMessage(
         "Error - An overflow occured while reading Morvidex QV configuration file. Using default settings..\n",
         LOG_STAMPED);
-    CurrentGlobalSettings.SetDefaults();
+    settings.SetDefaults();
     return E_FAIL;
   }
 
   bool missing = false;
-  auto warn = [&missing](bool keyMet, const char* text) {
+  auto warn = [&missing](bool keyMet, const char* warning) {
     if (keyMet) return;
-    WriteLogMessage(text, LOG_STAMPED);
+    WriteLogMessage(warning, LOG_STAMPED);
     missing = true;
   };
   warn(met.multiuser,
@@ -207,15 +160,79 @@ HRESULT CLittleBigDataBase::ReadGlobalSettings(CGlobalSettingsInfo& CurrentGloba
   warn(met.disableContext,
        "Warning - The \"disable context\" setting was not found in the configuration file. Using default setting..\n");
   if (missing) {
-    MessageBoxA(m_hWndOwner, "Morvidex configuration file seems corrupted. Please check your log file for details...",
-                "Morvidex Warning...", MB_ICONERROR);
+    // The toggle reads with the file locked; its box waits for the lock's release.
+    platform::RunWhenNoDirectoryLock([owner] {
+      MessageBoxA(owner, "Morvidex configuration file seems corrupted. Please check your log file for details...",
+                  "Morvidex Warning...", MB_ICONERROR);
+    });
   }
   return S_OK;
 }
 
-namespace {
-constexpr char kSettingsUnreadable[] = "Error - Could not read Morvidex settings from MorvidexQV.cfg...\n";
+// Writes the five lines into the new file and puts it in place of the old;
+// false when any of it fails, and the old file stays then.
+bool WriteSettings(platform::LockedRewrite& rewrite, const CGlobalSettingsInfo& settings) {
+  std::FILE* f = rewrite.Stream();
+  const int session = settings.m_nSessionExpirationTime < kMinSessionExpirationTime
+                          ? kMinSessionExpirationTime
+                          : settings.m_nSessionExpirationTime;
+  const int login = static_cast<int>(strnlen(settings.m_szDefaultUser, sizeof settings.m_szDefaultUser));
+  std::fprintf(f, "DisableMultiuser = %d\n", settings.m_bDisableMultiuser != 0 ? 1 : 0);
+  std::fprintf(f, "DefaultUser = %.*s\n", login, settings.m_szDefaultUser);
+  std::fprintf(f, "SessionExpirationTime = %4.4d\n", session);
+  std::fprintf(f, "DisableMorvidex = %d\n", settings.m_bDisableMorvidex != 0 ? 1 : 0);
+  std::fprintf(f, "DisableContext = %d\n", settings.m_bDisableContext != 0 ? 1 : 0);
+  // A file that was not written whole (a full disk) is no success either.
+  if (std::ferror(f) != 0) {
+    rewrite.Abort();
+    return false;
+  }
+  return rewrite.Commit();
+}
+
 }  // namespace
+
+void CGlobalSettingsInfo::SetDefaults() {
+  m_bDisableMultiuser = 0;
+  std::memset(m_szDefaultUser, 0, sizeof m_szDefaultUser);
+  std::memcpy(m_szDefaultUser, "none", sizeof "none");
+  m_nSessionExpirationTime = 100;
+  m_bDisableMorvidex = 0;
+  m_bDisableContext = 0;
+}
+
+// The file is replaced whole under the data directory's lock, never
+// truncated in place: a reader in another process sees the old file or the
+// new one, and a toggle cannot fall between another's read and write.
+HRESULT CLittleBigDataBase::WriteGlobalSettings(const CGlobalSettingsInfo& settings) {
+  platform::LockedRewrite rewrite;
+  if (!rewrite.Begin(m_szConfigPath) || !WriteSettings(rewrite, settings)) {
+    rewrite.Abort();
+    WriteLogMessage(kWriteAccessFailed, LOG_STAMPED);
+    return E_FAIL;
+  }
+  return S_OK;
+}
+
+HRESULT CLittleBigDataBase::ReadGlobalSettings(CGlobalSettingsInfo& CurrentGlobalSettings) {
+  CurrentGlobalSettings.SetDefaults();
+  std::FILE* f = platform::OpenOwnerOnly(m_szConfigPath, "r");
+  std::string text;
+  bool readable = f != nullptr;
+  if (f != nullptr) {
+    char buf[4096];
+    std::size_t n = 0;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+    readable = std::ferror(f) == 0;
+    std::fclose(f);
+  }
+  if (!readable) {
+    WriteLogMessage(kReadAccessFailed, LOG_STAMPED);
+    CurrentGlobalSettings.SetDefaults();
+    return E_FAIL;
+  }
+  return InterpretSettings(m_hWndOwner, text, CurrentGlobalSettings);
+}
 
 HRESULT CLittleBigDataBase::IsMorvidexDisabled(bool& disabled) {
   disabled = true;
@@ -265,14 +282,36 @@ HRESULT CLittleBigDataBase::IsContextMenuDisabled(bool& disabled) {
 }
 
 HRESULT CLittleBigDataBase::ToggleMorvidexDisabled() {
+  // Read and written back under one lock, so that two toggles at once flip twice.
+  platform::LockedRewrite rewrite;
+  if (!rewrite.Begin(m_szConfigPath)) {
+    // Nothing can be written; the log tells whether the file could be read.
+    CGlobalSettingsInfo CurrentGlobalSettings;
+    if (FAILED(ReadGlobalSettings(CurrentGlobalSettings))) {
+      WriteLogMessage(kSettingsUnreadable, LOG_STAMPED);
+      return E_FAIL;
+    }
+    WriteLogMessage(kWriteAccessFailed, LOG_STAMPED);
+    WriteLogMessage(kToggleFailed, LOG_STAMPED);
+    return E_FAIL;
+  }
   CGlobalSettingsInfo CurrentGlobalSettings;
-  if (FAILED(ReadGlobalSettings(CurrentGlobalSettings))) {
+  if (!rewrite.Existed()) {
+    // A missing file is not created here.
+    rewrite.Abort();
+    WriteLogMessage(kReadAccessFailed, LOG_STAMPED);
+    WriteLogMessage(kSettingsUnreadable, LOG_STAMPED);
+    return E_FAIL;
+  }
+  if (FAILED(InterpretSettings(m_hWndOwner, rewrite.Content(), CurrentGlobalSettings))) {
+    rewrite.Abort();
     WriteLogMessage(kSettingsUnreadable, LOG_STAMPED);
     return E_FAIL;
   }
   CurrentGlobalSettings.m_bDisableMorvidex = CurrentGlobalSettings.m_bDisableMorvidex == 1 ? 0 : 1;
-  if (FAILED(WriteGlobalSettings(CurrentGlobalSettings))) {
-    WriteLogMessage("Error - Could not update disable Morvidex setting in MorvidexQV.cfg...\n", LOG_STAMPED);
+  if (!WriteSettings(rewrite, CurrentGlobalSettings)) {
+    WriteLogMessage(kWriteAccessFailed, LOG_STAMPED);
+    WriteLogMessage(kToggleFailed, LOG_STAMPED);
     return E_FAIL;
   }
   return S_OK;

@@ -77,10 +77,17 @@ CDataCodec::CDataCodec() : m_szPassphrase{}, m_hProv(0), m_hKey(0), m_hHash(0), 
   HCRYPTPROV prov = 0;
   if (!CryptAcquireContextA(&prov, kCipherKeyContainer, MS_ENHANCED_PROV_A, PROV_RSA_FULL, 0)) {
     LogWithCode("Error - Error during CryptAcquireContext in key acquisition! :: ", GetLastError());
-    // The container is made on first use.
+    // The container is made on first use. Another process that found none
+    // either may have made it since; then it is the one to open.
     if (!CryptAcquireContextA(&prov, kCipherKeyContainer, MS_ENHANCED_PROV_A, PROV_RSA_FULL, CRYPT_NEWKEYSET)) {
-      LogWithCode("Error - Error during new key set creation! :: ", GetLastError());
-      return;
+      DWORD code = GetLastError();
+      const bool opened =
+          code == NTE_EXISTS && CryptAcquireContextA(&prov, kCipherKeyContainer, MS_ENHANCED_PROV_A, PROV_RSA_FULL, 0);
+      if (!opened) {
+        if (code == NTE_EXISTS) code = GetLastError();
+        LogWithCode("Error - Error during new key set creation! :: ", code);
+        return;
+      }
     }
   }
   m_hProv = prov;
@@ -126,95 +133,60 @@ bool CDataCodec::RestartStream(bool encrypt) {
   return ok != FALSE;
 }
 
+bool CDataCodec::CipherPieces(bool encrypt, const BYTE* in, BYTE* out, DWORD total, DWORD& done) {
+  done = 0;
+  const DWORD bufferSize = encrypt ? kEncryptBufferSize : kDecryptBufferSize;
+  std::unique_ptr<BYTE[]> work(new (std::nothrow) BYTE[bufferSize]);
+  if (!work) {
+    WriteLogMessage("Error - Out of memory. \n", LOG_STAMPED);
+    return false;
+  }
+  // Whole pieces, then the rest; the last piece of the field ends the stream.
+  while (done < total) {
+    const DWORD piece = total - done < kPieceSize ? total - done : kPieceSize;
+    const BOOL final = done + piece == total ? TRUE : FALSE;
+    std::memcpy(work.get(), in + done, piece);
+    DWORD len = piece;
+    const BOOL ok = encrypt ? CryptEncrypt(m_hKey, 0, final, 0, work.get(), &len, bufferSize)
+                            : CryptDecrypt(m_hKey, 0, final, 0, work.get(), &len);
+    if (!ok || len != piece) {
+      const DWORD code = GetLastError();
+      if (piece == kPieceSize) {
+        WriteLogMessage(encrypt ? "Error - Error during CryptEncrypt. \n" : "Error - Error during CryptDecrypt. \n",
+                        LOG_STAMPED);
+      } else {
+        LogWithCode(encrypt ? "Error - Error during CryptEncrypt remainder! :: "
+                            : "Error - Error during CryptDecrypt remainder! :: ",
+                    code);
+      }
+      // Half a field must not shift the stream of the next one.
+      if (done != 0) RestartStream(encrypt);
+      return false;
+    }
+    std::memcpy(out + done, work.get(), piece);
+    done += piece;
+  }
+  return true;
+}
+
 BOOL CDataCodec::Encrypt(const char* pszText, BYTE* pOut, DWORD* pdwOutLen) {
   if (pdwOutLen != nullptr) *pdwOutLen = 0;
   if (m_bReady == 0 || pszText == nullptr || pOut == nullptr || pdwOutLen == nullptr) return FALSE;
-
-  std::unique_ptr<BYTE[]> work(new (std::nothrow) BYTE[kEncryptBufferSize]);
-  if (!work) {
-    WriteLogMessage("Error - Out of memory. \n", LOG_STAMPED);
-    return FALSE;
-  }
-
   const std::size_t textLen = std::strlen(pszText);
   if (textLen > 0xFFFFFFFFu) return FALSE;
-  const DWORD total = static_cast<DWORD>(textLen);
-  const DWORD pieces = total / kPieceSize;
-  const DWORD rest = total % kPieceSize;
   DWORD done = 0;
-
-  for (DWORD k = 0; k < pieces; ++k) {
-    std::memcpy(work.get(), pszText + done, kPieceSize);
-    DWORD len = kPieceSize;
-    const BOOL final = (k + 1 == pieces && rest == 0) ? TRUE : FALSE;
-    if (!CryptEncrypt(m_hKey, 0, final, 0, work.get(), &len, kEncryptBufferSize) || len != kPieceSize) {
-      WriteLogMessage("Error - Error during CryptEncrypt. \n", LOG_STAMPED);
-      // Half a field must not shift the stream of the next one.
-      if (done != 0) RestartStream(true);
-      return FALSE;
-    }
-    std::memcpy(pOut + done, work.get(), kPieceSize);
-    done += kPieceSize;
+  if (!CipherPieces(true, reinterpret_cast<const BYTE*>(pszText), pOut, static_cast<DWORD>(textLen), done)) {
+    return FALSE;
   }
-
-  if (rest > 0) {
-    std::memcpy(work.get(), pszText + done, rest);
-    DWORD len = rest;
-    if (!CryptEncrypt(m_hKey, 0, TRUE, 0, work.get(), &len, kEncryptBufferSize) || len != rest) {
-      LogWithCode("Error - Error during CryptEncrypt remainder! :: ", GetLastError());
-      if (done != 0) RestartStream(true);
-      return FALSE;
-    }
-    std::memcpy(pOut + done, work.get(), rest);
-    done += rest;
-  }
-
   *pdwOutLen = done;
   return TRUE;
 }
 
 BOOL CDataCodec::Decrypt(const BYTE* pIn, char* pOut, DWORD dwLen) {
   if (m_bReady == 0 || pOut == nullptr || (pIn == nullptr && dwLen != 0)) return FALSE;
-
-  std::unique_ptr<BYTE[]> work(new (std::nothrow) BYTE[kDecryptBufferSize]);
-  if (!work) {
-    WriteLogMessage("Error - Out of memory. \n", LOG_STAMPED);
-    pOut[0] = '\0';
-    return FALSE;
-  }
-
-  const DWORD pieces = dwLen / kPieceSize;
-  const DWORD rest = dwLen % kPieceSize;
   DWORD done = 0;
-
-  for (DWORD k = 0; k < pieces; ++k) {
-    std::memcpy(work.get(), pIn + done, kPieceSize);
-    DWORD len = kPieceSize;
-    const BOOL final = (k + 1 == pieces && rest == 0) ? TRUE : FALSE;
-    if (!CryptDecrypt(m_hKey, 0, final, 0, work.get(), &len) || len != kPieceSize) {
-      WriteLogMessage("Error - Error during CryptDecrypt. \n", LOG_STAMPED);
-      if (done != 0) RestartStream(false);
-      // What was done stays, ended so that it cannot run past the buffer.
-      pOut[done] = '\0';
-      return FALSE;
-    }
-    std::memcpy(pOut + done, work.get(), kPieceSize);
-    done += kPieceSize;
-  }
-
-  if (rest > 0) {
-    std::memcpy(work.get(), pIn + done, rest);
-    DWORD len = rest;
-    if (!CryptDecrypt(m_hKey, 0, TRUE, 0, work.get(), &len) || len != rest) {
-      LogWithCode("Error - Error during CryptDecrypt remainder! :: ", GetLastError());
-      if (done != 0) RestartStream(false);
-      pOut[done] = '\0';
-      return FALSE;
-    }
-    std::memcpy(pOut + done, work.get(), rest);
-    done += rest;
-  }
-
+  const bool ok = CipherPieces(false, pIn, reinterpret_cast<BYTE*>(pOut), dwLen, done);
+  // On a failure what was done stays, ended so that it cannot run past the buffer.
   pOut[done] = '\0';
-  return TRUE;
+  return ok ? TRUE : FALSE;
 }

@@ -32,6 +32,9 @@ class CDataCodec {
   // Puts the key stream back to its start after a field failed halfway; an
   // object whose stream cannot be restarted stops being ready.
   bool RestartStream(bool encrypt);
+  // Enciphers or deciphers `total` bytes in pieces into `out`, logging a
+  // failure; `done` receives the bytes finished.
+  bool CipherPieces(bool encrypt, const BYTE* in, BYTE* out, DWORD total, DWORD& done);
 };
 
 // The installation's passphrase: the string value "CipherPassphrase" under

@@ -6,6 +6,7 @@
 #include "database/data_directory.h"
 #include "database/littlebigdatabase.h"
 #include "platform/base/files.h"
+#include "platform/base/locked_rewrite.h"
 #include "platform/registry/registry.h"
 #include "platform/system/clock.h"
 #include "platform/system/process.h"
@@ -38,6 +39,8 @@ HRESULT ClearLog(const char* path) {
 }
 
 HRESULT ViewLog(const char* path) {
+  // The viewer would open whatever a link in the log's place points to.
+  if (platform::IsSymbolicLink(path)) return E_FAIL;
   char commandlineBuff[kCommandLineBufferSize];
   std::memset(commandlineBuff, 0, sizeof commandlineBuff);
   const int n = std::snprintf(commandlineBuff, sizeof commandlineBuff, "notepad.exe \"%s\"", path);
@@ -67,10 +70,13 @@ HRESULT WriteLogMessage(const char* message, short mode) {
   std::FILE* f = platform::OpenOwnerOnly(LogFilePath, "a");
   if (f == nullptr) {
     if (mode != LOG_STAMPED_QUIET) {
-      MessageBoxA(nullptr,
-                  "Morvidex requires from a user to have permission for writing/reading in the target installation "
-                  "directory! Otherwise it cannot work properly!",
-                  "Morvidex Warning...", MB_ICONINFORMATION);
+      // Callers log while a table is locked; the box waits until it is not.
+      platform::RunWhenNoDirectoryLock([] {
+        MessageBoxA(nullptr,
+                    "Morvidex requires from a user to have permission for writing/reading in the target "
+                    "installation directory! Otherwise it cannot work properly!",
+                    "Morvidex Warning...", MB_ICONINFORMATION);
+      });
     }
     return E_FAIL;
   }

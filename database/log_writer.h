@@ -1,7 +1,8 @@
 #pragma once
 // The program's log, MorvidexLog.txt in the data directory. Its path is
 // looked up in the registry on every call, so a changed data directory takes
-// effect at once.
+// effect at once. A symbolic link or anything but a regular file in the
+// log's place is a log that cannot be opened, for viewing too.
 
 #include "platform/base/win_types.h"
 

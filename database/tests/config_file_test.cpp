@@ -1,8 +1,17 @@
 #include "database/config_file.h"
 
+#include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <functional>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -10,6 +19,7 @@
 
 #include "database/littlebigdatabase.h"
 #include "database/log_writer.h"
+#include "platform/base/locked_rewrite.h"
 #include "platform/ui/services/messagebox.h"
 #include "testing/test_environment.h"
 
@@ -352,6 +362,176 @@ TEST_F(GlobalSettingsTest, ToggleDoesNotCreateAMissingFile) {
   EXPECT_EQ(db().ToggleMorvidexDisabled(), E_FAIL);
   EXPECT_FALSE(FileExists(ConfigPath()));
   EXPECT_EQ(LogText(), Stamped({kReadAccess, kUnreadable}));
+}
+
+// A link that someone who may write to the data directory put in the
+// file's place: it is a file that cannot be read or written.
+TEST_F(GlobalSettingsTest, ALinkInTheFilesPlaceIsNeitherReadNorWritten) {
+  const std::string target = sandbox().Root() + "/elsewhere.cfg";
+  const std::string missing = sandbox().Root() + "/not-there.cfg";
+  for (const std::string& pointsTo : {target, missing}) {
+    SCOPED_TRACE(pointsTo);
+    WriteFileBytes(target, WithLine("DisableMorvidex", "DisableMorvidex = 1\n"));
+    std::filesystem::remove(ConfigPath());
+    std::filesystem::create_symlink(pointsTo, ConfigPath());
+    std::filesystem::remove(sandbox().DataFile(kLogFileName));
+
+    CGlobalSettingsInfo settings;
+    EXPECT_EQ(db().ReadGlobalSettings(settings), E_FAIL);
+    EXPECT_EQ(settings.m_bDisableMorvidex, 0);
+    bool disabled = false;
+    EXPECT_EQ(db().IsMorvidexDisabled(disabled), E_FAIL);
+    EXPECT_EQ(db().WriteGlobalSettings(CGlobalSettingsInfo()), E_FAIL);
+    EXPECT_EQ(db().ToggleMorvidexDisabled(), E_FAIL);
+    EXPECT_EQ(LogText(), Stamped({kReadAccess, kReadAccess, kUnreadable,
+                                  "Error - Could not have write access to MorvidexQV.cfg...\n", kReadAccess,
+                                  kUnreadable}));
+    EXPECT_TRUE(std::filesystem::is_symlink(ConfigPath()));
+    EXPECT_EQ(ReadFileBytes(target), WithLine("DisableMorvidex", "DisableMorvidex = 1\n"));
+    EXPECT_FALSE(FileExists(missing));
+    EXPECT_TRUE(ui().Boxes().empty());
+  }
+}
+
+// A reader that opened the file before a write goes on reading the old file
+// whole: every write puts a new file in place and never empties the old one.
+TEST_F(GlobalSettingsTest, WritesReplaceTheFileWhole) {
+  CGlobalSettingsInfo other;
+  std::strcpy(other.m_szDefaultUser, "erin");
+  const std::string erin = WithLine("DefaultUser", "DefaultUser = erin\n");
+  struct Case {
+    const char* name;
+    std::string before;
+    std::function<HRESULT()> write;
+    std::string after;
+  } const cases[] = {
+      {"write", kDefaultFile, [&] { return db().WriteGlobalSettings(other); }, erin},
+      {"toggle", kDefaultFile, [&] { return db().ToggleMorvidexDisabled(); },
+       WithLine("DisableMorvidex", "DisableMorvidex = 1\n")},
+      {"toggle back", WithLine("DisableMorvidex", "DisableMorvidex = 1\n"),
+       [&] { return db().ToggleMorvidexDisabled(); }, kDefaultFile},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFileBytes(ConfigPath(), c.before);
+    ASSERT_EQ(chmod(ConfigPath().c_str(), 0640), 0);
+    const int reader = open(ConfigPath().c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    struct stat old{};
+    ASSERT_EQ(fstat(reader, &old), 0);
+
+    ASSERT_EQ(c.write(), S_OK);
+
+    struct stat now{};
+    ASSERT_EQ(stat(ConfigPath().c_str(), &now), 0);
+    EXPECT_NE(now.st_ino, old.st_ino);
+    EXPECT_EQ(now.st_mode & 0777, 0640u);
+    std::string seen(200, '\0');
+    const ssize_t n = pread(reader, seen.data(), seen.size(), 0);
+    close(reader);
+    ASSERT_GE(n, 0);
+    seen.resize(static_cast<std::size_t>(n));
+    EXPECT_EQ(seen, c.before);
+    EXPECT_EQ(ReadFileBytes(ConfigPath()), c.after);
+  }
+  EXPECT_EQ(LogText(), "");
+}
+
+// Processes toggling at the same time lose no toggle, and a reader among
+// them only ever finds one of the two whole files.
+TEST_F(GlobalSettingsTest, TogglesOfSeveralProcessesAllCount) {
+  constexpr int kTogglers = 3;
+  constexpr int kEach = 17;  // 51 toggles in all: switched off at the end
+  constexpr int kReads = 400;
+  const std::string on = kDefaultFile;
+  const std::string off = WithLine("DisableMorvidex", "DisableMorvidex = 1\n");
+  WriteFileBytes(ConfigPath(), on);
+  int gate[2];
+  ASSERT_EQ(pipe(gate), 0);
+  auto spawn = [&](const std::function<bool()>& body) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      close(gate[1]);
+      char c;
+      while (read(gate[0], &c, 1) < 0) {
+      }
+      _exit(body() ? 0 : 1);
+    }
+    return pid;
+  };
+  std::vector<pid_t> children;
+  for (int p = 0; p < kTogglers; ++p) {
+    children.push_back(spawn([&] {
+      CLittleBigDataBase own;
+      for (int i = 0; i < kEach; ++i) {
+        if (own.ToggleMorvidexDisabled() != S_OK) return false;
+      }
+      return true;
+    }));
+  }
+  children.push_back(spawn([&] {
+    for (int i = 0; i < kReads; ++i) {
+      const std::string text = ReadFileBytes(ConfigPath());
+      if (text != on && text != off) return false;
+    }
+    return true;
+  }));
+  close(gate[0]);
+  close(gate[1]);  // opens the gate for all at once
+  for (const pid_t pid : children) {
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  EXPECT_EQ(ReadFileBytes(ConfigPath()), off);
+  EXPECT_EQ(LogText(), "");
+}
+
+// Whether the process waits for a lock on the file with that inode.
+bool WaitsForLock(pid_t pid, ino_t inode) {
+  std::ifstream locks("/proc/locks");
+  const std::string who = " " + std::to_string(pid) + " ";
+  const std::string what = ":" + std::to_string(inode) + " ";
+  std::string line;
+  while (std::getline(locks, line)) {
+    if (line.find("->") != std::string::npos && line.find(who) != std::string::npos &&
+        line.find(what) != std::string::npos) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Another writer holds the lock when a toggle starts and switches the
+// program off meanwhile: the toggle flips what that writer left, not what
+// the file held before.
+TEST_F(GlobalSettingsTest, ToggleFlipsTheFileAsItIsOnceItHasTheLock) {
+  WriteFileBytes(ConfigPath(), kDefaultFile);
+  struct stat dir{};
+  ASSERT_EQ(stat(sandbox().DataDir().c_str(), &dir), 0);
+  platform::LockedRewrite other;
+  ASSERT_TRUE(other.Begin(ConfigPath()));
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    CLittleBigDataBase own;
+    _exit(own.ToggleMorvidexDisabled() == S_OK ? 0 : 1);
+  }
+  bool waiting = false;
+  for (int i = 0; i < 1000000 && !waiting; ++i) {
+    waiting = WaitsForLock(pid, dir.st_ino);
+    if (!waiting) sched_yield();
+  }
+  if (!waiting) kill(pid, SIGKILL);
+  EXPECT_TRUE(waiting);
+  const std::string off = WithLine("DisableMorvidex", "DisableMorvidex = 1\n");
+  std::fputs(off.c_str(), other.Stream());
+  ASSERT_TRUE(other.Commit());
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(ReadFileBytes(ConfigPath()), kDefaultFile);
 }
 
 }  // namespace

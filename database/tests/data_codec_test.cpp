@@ -164,6 +164,21 @@ TEST_F(DataCodecTest, FirstUseCreatesTheContainerAndLogsOnce) {
   EXPECT_EQ(LogText(), line);
 }
 
+// Two processes of a fresh account both find no container, and the other
+// one makes it first: this one's creation reports that it exists, and it
+// opens that container with the same key.
+TEST_F(DataCodecTest, AContainerMadeMeanwhileByAnotherProcessIsOpened) {
+  CreateContainer();
+  platform::crypt::FailStep(Step::AcquireContext, NTE_BAD_KEYSET, 1);
+  platform::crypt::ResetCallCounts();
+  CDataCodec codec;
+  EXPECT_TRUE(codec.IsReady());
+  EXPECT_EQ(CallCount(Step::AcquireContext), 3);
+  EXPECT_EQ(Hex(Encrypt(codec, "hello")), "86 2d 62 da a8");
+  EXPECT_EQ(LogText(),
+            std::string(kStamp) + "Error - Error during CryptAcquireContext in key acquisition! :: 80090016\n");
+}
+
 struct ConstructionFailure {
   const char* name;
   Step step;
@@ -221,9 +236,9 @@ INSTANTIATE_TEST_SUITE_P(
         ConstructionFailure{"Acquire", Step::AcquireContext, 0x80090016u, 2,
                             "Error - Error during CryptAcquireContext in key acquisition! :: 80090016\n"
                             "|Error - Error during new key set creation! :: 80090016\n"},
-        // A container that exists cannot be made again.
-        ConstructionFailure{"AcquireOnce", Step::AcquireContext, 0x80090020u, 1,
-                            "Error - Error during CryptAcquireContext in key acquisition! :: 80090020\n"
+        // The container exists when it is to be made, and still cannot be opened.
+        ConstructionFailure{"ExistsButCannotBeOpened", Step::AcquireContext, NTE_EXISTS, 3,
+                            "Error - Error during CryptAcquireContext in key acquisition! :: 8009000f\n"
                             "|Error - Error during new key set creation! :: 8009000f\n"},
         ConstructionFailure{"CreateHash", Step::CreateHash, 0x80090008u, 1, "Error - Error during CryptCreateHash!\n"},
         ConstructionFailure{"HashData", Step::HashData, 0x80090002u, 1, "Error - Error during CryptHashData. \n"},

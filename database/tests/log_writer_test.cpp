@@ -112,6 +112,36 @@ TEST_F(LogWriterTest, ViewFailsWhenTheViewerCannotStart) {
   EXPECT_TRUE(ui().Boxes().empty());
 }
 
+// Someone who may write to the data directory puts a link where the log
+// belongs: no mode writes, truncates or shows what it points to.
+TEST_F(LogWriterTest, ALinkInTheLogsPlaceIsALogThatCannotBeOpened) {
+  const std::string target = sandbox().Root() + "/precious.txt";
+  const std::string missing = sandbox().Root() + "/not-there.txt";
+  struct Case {
+    short mode;
+    bool box;
+  } const cases[] = {{LOG_STAMPED, true}, {LOG_PLAIN, true}, {LOG_PROBE, true}, {LOG_STAMPED_QUIET, false},
+                     {LOG_CLEAR, false},  {LOG_VIEW, false}};
+  for (const std::string& pointsTo : {target, missing}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(pointsTo + ", mode " + std::to_string(c.mode));
+      WriteFileBytes(target, "precious\n");
+      std::filesystem::remove(LogPath());
+      std::filesystem::create_symlink(pointsTo, LogPath());
+      ui().ClearRecord();
+      sandbox().launcher().calls.clear();
+      if (c.box) ui().AnswerBox(IDOK);
+      EXPECT_EQ(WriteLogMessage("Error - x\n", c.mode), E_FAIL);
+      EXPECT_EQ(ui().Boxes().size(), c.box ? 1u : 0u);
+      if (c.box) ExpectPermissionBox(0);
+      EXPECT_TRUE(sandbox().launcher().calls.empty());
+      EXPECT_EQ(ReadFileBytes(target), "precious\n");
+      EXPECT_FALSE(FileExists(missing));
+      EXPECT_TRUE(std::filesystem::is_symlink(LogPath()));
+    }
+  }
+}
+
 // Without a readable DBasePath the log is the bare file name, taken relative
 // to the current directory.
 class LogWriterCurrentDirectoryTest : public LogWriterTest {

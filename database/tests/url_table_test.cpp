@@ -771,7 +771,7 @@ TEST_F(UrlTableTest, ProcessesStoringAtOnceLoseNothing) {
   constexpr int kProcesses = 6;
   constexpr int kEach = 5;
   Seed({Rec("7", "http://seed.example/")});
-  { CDataCodec warm; }  // the key container exists before the children race for it
+  platform::crypt::ForgetKeyContainers();  // a fresh account: the children race to make the key container
   int gate[2];
   ASSERT_EQ(pipe(gate), 0);
   std::vector<std::unique_ptr<testing_support::ChildProcess>> children;

@@ -479,6 +479,7 @@ TEST_F(UserTableTest, ARecordThatCannotBeEncipheredIsNeverWritten) {
 TEST_F(UserTableTest, ConcurrentProcessesLoseNothing) {
   constexpr int kProcesses = 4;
   constexpr int kRounds = 20;
+  platform::crypt::ForgetKeyContainers();  // a fresh account: the children race to make the key container
   // The same draws in every process: IDs collide and must be drawn again
   // against the table as it is when the user is written.
   user_ids::SetRandomSource([] {

@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -25,6 +27,30 @@ void SplitPath(const std::string& path, std::string& dir, std::string& base) {
   } else {
     dir = slash == 0 ? "/" : path.substr(0, slash);
     base = path.substr(slash + 1);
+  }
+}
+
+// The locks a thread holds and what waits for it to hold none.
+struct ThreadLocks {
+  int held = 0;
+  std::deque<std::function<void()>> deferred;
+};
+
+ThreadLocks& Locks() {
+  thread_local ThreadLocks locks;
+  return locks;
+}
+
+void NoteLocked() { ++Locks().held; }
+
+void NoteUnlocked() {
+  ThreadLocks& locks = Locks();
+  if (--locks.held > 0) return;
+  // An action may take a lock and defer more; those wait for its release.
+  while (locks.held == 0 && !locks.deferred.empty()) {
+    std::function<void()> action = std::move(locks.deferred.front());
+    locks.deferred.pop_front();
+    action();
   }
 }
 
@@ -44,12 +70,22 @@ void RemoveStaleTemps(const std::string& dir, const std::string& base) {
   for (const auto& name : stale) unlink((dir + "/" + name).c_str());
 }
 
-bool ReadWhole(const std::string& path, std::string& out, bool& existed) {
+// Reads the file as it is under the lock, without following a link: a link
+// in a directory that others may write to could point anywhere. `mode`
+// receives its permission bits.
+bool ReadWhole(const std::string& path, std::string& out, bool& existed, mode_t& mode) {
   out.clear();
   existed = false;
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking, so that a FIFO in the file's place cannot hold the lock.
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) return errno == ENOENT;
   existed = true;
+  struct stat st{};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return false;
+  }
+  mode = st.st_mode & 0777;
   char buf[65536];
   for (;;) {
     ssize_t n = read(fd, buf, sizeof buf);
@@ -85,9 +121,13 @@ bool LockedRewrite::Begin(const std::string& path) {
       return false;
     }
   }
+  locked_ = true;
+  NoteLocked();
   path_ = path;
   RemoveStaleTemps(dir, base);
-  if (!ReadWhole(path, content_, existed_)) {
+  // A new file is for its owner only.
+  mode_t mode = 0600;
+  if (!ReadWhole(path, content_, existed_, mode)) {
     Release();
     return false;
   }
@@ -100,10 +140,13 @@ bool LockedRewrite::Begin(const std::string& path) {
     return false;
   }
   tempPath_ = name.data();
-  // A replaced file keeps its permissions; a new one is for its owner only.
-  struct stat st{};
-  mode_t mode = (existed_ && stat(path.c_str(), &st) == 0) ? (st.st_mode & 07777) : 0600;
-  fchmod(fd, mode);
+  // A replaced file keeps its permission bits and nothing more: a set-id or
+  // sticky bit has no place on a data file.
+  if (fchmod(fd, mode) != 0) {
+    close(fd);
+    Release();
+    return false;
+  }
   temp_ = fdopen(fd, "wb");
   if (temp_ == nullptr) {
     close(fd);
@@ -142,10 +185,26 @@ void LockedRewrite::Release() {
     tempPath_.clear();
   }
   if (dirFd_ >= 0) {
-    flock(dirFd_, LOCK_UN);
+    if (locked_) flock(dirFd_, LOCK_UN);
     close(dirFd_);
     dirFd_ = -1;
   }
+  if (locked_) {
+    locked_ = false;
+    NoteUnlocked();
+  }
 }
+
+void RunWhenNoDirectoryLock(std::function<void()> action) {
+  if (!action) return;
+  ThreadLocks& locks = Locks();
+  if (locks.held == 0) {
+    action();
+    return;
+  }
+  locks.deferred.push_back(std::move(action));
+}
+
+int DirectoryLocksHeld() { return Locks().held; }
 
 }  // namespace platform

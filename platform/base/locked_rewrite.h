@@ -7,6 +7,7 @@
 // that another writer has since replaced.
 
 #include <cstdio>
+#include <functional>
 #include <string>
 
 namespace platform {
@@ -20,7 +21,9 @@ class LockedRewrite {
 
   // Locks the directory of `path` (waiting for other writers), reads the
   // file's current content (empty when it does not exist) and opens the
-  // temporary file. False when any of that fails; nothing is changed then.
+  // temporary file. False when any of that fails, and when `path` is a
+  // symbolic link or anything but a regular file; nothing is changed then.
+  // A rewrite is begun and ended on one thread.
   bool Begin(const std::string& path);
   // The content the file had when Begin took the lock; existed() tells
   // whether there was a file at all.
@@ -29,7 +32,8 @@ class LockedRewrite {
   // The temporary file's stream, opened for binary writing.
   std::FILE* Stream() const { return temp_; }
   // Flushes and syncs the temporary file and renames it over the original
-  // (created rw------- when new). False, with the original untouched, when
+  // (created rw------- when new; a replaced file keeps its permission bits,
+  // never a set-id or sticky bit). False, with the original untouched, when
   // the stream failed or any step fails.
   bool Commit();
   // Drops the temporary file and releases the lock; the original is untouched.
@@ -43,6 +47,7 @@ class LockedRewrite {
   std::string content_;
   bool existed_ = false;
   int dirFd_ = -1;
+  bool locked_ = false;
   std::FILE* temp_ = nullptr;
 };
 
@@ -51,5 +56,14 @@ class LockedRewrite {
 // of both; a test can stop or kill a writer there. nullptr removes it.
 using BeforeRenameHook = void (*)(const std::string& tempPath, const std::string& path);
 void SetBeforeRenameHookForTesting(BeforeRenameHook hook);
+
+// Work that must not run while this thread holds the lock of a rewrite:
+// anything that may show a box, since the box's message loop can start
+// another rewrite of the same directory on this thread, which would wait for
+// the lock forever. Runs `action` at once when the thread holds no lock,
+// else right after it has released the last one, in the order deferred.
+void RunWhenNoDirectoryLock(std::function<void()> action);
+// How many rewrite locks this thread holds now.
+int DirectoryLocksHeld();
 
 }  // namespace platform

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <nettle/arcfour.h>
 #include <nettle/md5.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -407,6 +409,51 @@ TEST_F(CryptTest, ConcurrentCallersGetTheirOwnStreams) {
   }
   for (std::thread& th : threads) th.join();
   for (int g : good) EXPECT_EQ(g, 20);
+}
+
+// Processes that all find no container and all create it: one makes it, the
+// others are told that it exists, and everyone then opens the same one.
+TEST_F(CryptTest, OneProcessOfManyCreatesAContainer) {
+  constexpr int kProcesses = 8;
+  enum Outcome { kCreated = 10, kExists = 11, kOther = 12, kNotOpened = 13 };
+  int gate[2];
+  ASSERT_EQ(pipe(gate), 0);
+  std::vector<pid_t> children;
+  for (int p = 0; p < kProcesses; ++p) {
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      close(gate[1]);
+      char c;
+      while (read(gate[0], &c, 1) < 0) {
+      }
+      HCRYPTPROV prov = 0;
+      int outcome = kCreated;
+      if (!CryptAcquireContextA(&prov, "Raced", MS_ENHANCED_PROV_A, PROV_RSA_FULL, CRYPT_NEWKEYSET)) {
+        outcome = GetLastError() == NTE_EXISTS ? kExists : kOther;
+        if (outcome == kExists && !CryptAcquireContextA(&prov, "Raced", MS_ENHANCED_PROV_A, PROV_RSA_FULL, 0)) {
+          outcome = kNotOpened;
+        }
+      }
+      if (prov != 0) CryptReleaseContext(prov, 0);
+      _exit(outcome);
+    }
+    children.push_back(pid);
+  }
+  close(gate[0]);
+  close(gate[1]);  // opens the gate for all at once
+  int created = 0;
+  int exists = 0;
+  for (const pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    created += WEXITSTATUS(status) == kCreated ? 1 : 0;
+    exists += WEXITSTATUS(status) == kExists ? 1 : 0;
+  }
+  EXPECT_EQ(created, 1);
+  EXPECT_EQ(exists, kProcesses - 1);
+  EXPECT_TRUE(ContainerKeyExists("Raced"));
 }
 
 }  // namespace
