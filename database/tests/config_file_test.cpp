@@ -2,9 +2,7 @@
 
 #include <fcntl.h>
 #include <sched.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -21,6 +19,7 @@
 #include "database/log_writer.h"
 #include "platform/base/locked_rewrite.h"
 #include "platform/ui/services/messagebox.h"
+#include "testing/child_process.h"
 #include "testing/test_environment.h"
 
 namespace {
@@ -448,42 +447,31 @@ TEST_F(GlobalSettingsTest, TogglesOfSeveralProcessesAllCount) {
   WriteFileBytes(ConfigPath(), on);
   int gate[2];
   ASSERT_EQ(pipe(gate), 0);
-  auto spawn = [&](const std::function<bool()>& body) {
-    const pid_t pid = fork();
-    if (pid == 0) {
+  auto spawn = [&](const std::function<void()>& body) {
+    return std::make_unique<testing_support::ChildProcess>([&, body] {
       close(gate[1]);
       char c;
       while (read(gate[0], &c, 1) < 0) {
       }
-      _exit(body() ? 0 : 1);
-    }
-    return pid;
+      body();
+    });
   };
-  std::vector<pid_t> children;
+  std::vector<std::unique_ptr<testing_support::ChildProcess>> children;
   for (int p = 0; p < kTogglers; ++p) {
     children.push_back(spawn([&] {
       CLittleBigDataBase own;
-      for (int i = 0; i < kEach; ++i) {
-        if (own.ToggleMorvidexDisabled() != S_OK) return false;
-      }
-      return true;
+      for (int i = 0; i < kEach; ++i) ASSERT_EQ(own.ToggleMorvidexDisabled(), S_OK);
     }));
   }
   children.push_back(spawn([&] {
     for (int i = 0; i < kReads; ++i) {
       const std::string text = ReadFileBytes(ConfigPath());
-      if (text != on && text != off) return false;
+      ASSERT_TRUE(text == on || text == off) << "a reader found " << text.size() << " bytes";
     }
-    return true;
   }));
   close(gate[0]);
   close(gate[1]);  // opens the gate for all at once
-  for (const pid_t pid : children) {
-    ASSERT_GT(pid, 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
+  for (const auto& child : children) EXPECT_TRUE(child->Wait());
   EXPECT_EQ(ReadFileBytes(ConfigPath()), off);
   EXPECT_EQ(LogText(), "");
 }
@@ -512,25 +500,25 @@ TEST_F(GlobalSettingsTest, ToggleFlipsTheFileAsItIsOnceItHasTheLock) {
   ASSERT_EQ(stat(sandbox().DataDir().c_str(), &dir), 0);
   platform::LockedRewrite other;
   ASSERT_TRUE(other.Begin(ConfigPath()));
-  const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
+  testing_support::ChildProcess toggler([] {
     CLittleBigDataBase own;
-    _exit(own.ToggleMorvidexDisabled() == S_OK ? 0 : 1);
-  }
+    EXPECT_EQ(own.ToggleMorvidexDisabled(), S_OK);
+  });
+  const pid_t pid = toggler.Pid();
+  ASSERT_GT(pid, 0);
   bool waiting = false;
   for (int i = 0; i < 1000000 && !waiting; ++i) {
     waiting = WaitsForLock(pid, dir.st_ino);
     if (!waiting) sched_yield();
   }
-  if (!waiting) kill(pid, SIGKILL);
+  if (!waiting) toggler.Kill();
   EXPECT_TRUE(waiting);
   const std::string off = WithLine("DisableMorvidex", "DisableMorvidex = 1\n");
   std::fputs(off.c_str(), other.Stream());
   ASSERT_TRUE(other.Commit());
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  if (waiting) {
+    EXPECT_TRUE(toggler.Wait());
+  }
   EXPECT_EQ(ReadFileBytes(ConfigPath()), kDefaultFile);
 }
 
