@@ -13,6 +13,7 @@
 
 #include "platform/base/file_time_clock.h"
 #include "platform/base/locked_rewrite.h"
+#include "platform/base/visible_text.h"
 #include "platform/base/strings.h"
 #include "platform/registry/registry.h"
 
@@ -94,7 +95,7 @@ void Report(HiveId hive, const std::string& problem) {
   state.lastProblem = problem;
   if (state.problem[hive] != problem) {
     state.problem[hive] = problem;
-    std::fprintf(stderr, "%s\n", problem.c_str());
+    std::fprintf(stderr, "%s\n", platform::Visible(problem).c_str());
   }
 }
 

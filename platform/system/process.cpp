@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "platform/base/strings.h"
+#include "platform/base/visible_text.h"
 
 namespace platform::system {
 namespace {
@@ -171,7 +172,7 @@ std::vector<std::string> PagerCommand(Surroundings& surroundings) {
   const std::string pager = surroundings.Variable("PAGER");
   const auto words = SplitWords(pager);
   if (words && !words->empty()) return *words;
-  if (!words) surroundings.Tell("Cannot split PAGER into words: " + EscapeControlCharacters(pager) + "; using less");
+  if (!words) surroundings.Tell("Cannot split PAGER into words: " + platform::Visible(pager) + "; using less");
   return {"less"};
 }
 
@@ -180,7 +181,7 @@ std::string JoinedFiles(const std::vector<std::string>& argv) {
   std::string files;
   for (std::size_t i = 1; i < argv.size(); ++i) {
     if (i > 1) files += ' ';
-    files += EscapeControlCharacters(argv[i]);
+    files += platform::Visible(argv[i]);
   }
   return files;
 }
@@ -198,7 +199,7 @@ bool ShowWithoutDesktop(const std::vector<std::string>& argv) {
     command.push_back(argv[i].starts_with('-') ? "./" + argv[i] : argv[i]);
   }
   if (!CurrentProcessLauncher().RunInForeground(command)) {
-    surroundings.Tell("Could not start the pager " + EscapeControlCharacters(command[0]) +
+    surroundings.Tell("Could not start the pager " + platform::Visible(command[0]) +
                       "; open this file: " + JoinedFiles(argv));
     return false;
   }
@@ -225,30 +226,6 @@ Surroundings& CurrentSurroundings() { return g_surroundings != nullptr ? *g_surr
 
 bool HasDesktopSession(const Surroundings& surroundings) {
   return !surroundings.Variable("DISPLAY").empty() || !surroundings.Variable("WAYLAND_DISPLAY").empty();
-}
-
-std::string EscapeControlCharacters(std::string_view text) {
-  static const char* digits = "0123456789abcdef";
-  std::string out;
-  out.reserve(text.size());
-  auto hex = [&](unsigned char u) {
-    out += "\\x";
-    out.push_back(digits[u >> 4]);
-    out.push_back(digits[u & 15]);
-  };
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const unsigned char u = static_cast<unsigned char>(text[i]);
-    if (u < 0x20 || u == 0x7F) {
-      hex(u);
-    } else if (u == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-               static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
-      hex(u);
-      hex(static_cast<unsigned char>(text[++i]));
-    } else {
-      out.push_back(static_cast<char>(u));
-    }
-  }
-  return out;
 }
 
 std::vector<std::string> SplitCommandLine(const std::string& line) {

@@ -119,10 +119,6 @@ class FixedSurroundings : public Surroundings {
 // A desktop session is one where DISPLAY or WAYLAND_DISPLAY is set.
 bool HasDesktopSession(const Surroundings& surroundings);
 
-// The text with control characters (C0, DEL and C1 in UTF-8) written as
-// \xNN, so that a path or address shown on a terminal cannot drive it.
-std::string EscapeControlCharacters(std::string_view text);
-
 // Splits a command line into arguments: blanks separate them, double quotes
 // group, a backslash run before a quote escapes as the C runtime defines.
 std::vector<std::string> SplitCommandLine(const std::string& commandLine);

@@ -105,24 +105,6 @@ TEST_F(TextViewerTest, APagerThatCannotStartFailsAndNamesTheFile) {
             (std::vector<std::string>{"Could not start the pager no-such-pager; open this file: /data/MorvidexLog.txt"}));
 }
 
-TEST(EscapeControlCharactersTest, OnlyControlCharactersAreEscaped) {
-  struct Case {
-    std::string text;
-    std::string shown;
-  } cases[] = {
-      {"/home/a b/MorvidexLog.txt", "/home/a b/MorvidexLog.txt"},
-      {"a\x1b[2Jb", "a\\x1b[2Jb"},
-      {std::string("x\0y", 3), "x\\x00y"},
-      {"\t\r\n\x7f", "\\x09\\x0d\\x0a\\x7f"},
-      {"\xc2\x9b" "31m", "\\xc2\\x9b31m"},                        // C1 control in UTF-8
-      {"\xc3\xa9\xc4\x9b\xc2\xa0", "\xc3\xa9\xc4\x9b\xc2\xa0"},  // letters and a no-break space stay
-      {"\xc2", "\xc2"},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(platform::system::EscapeControlCharacters(c.text), c.shown) << testing_support::Hex(c.text);
-  }
-}
-
 // The real launcher's foreground run, with /bin/sh standing in for a pager.
 class ForegroundRunTest : public testing_support::SandboxTest {
  protected:

@@ -22,7 +22,7 @@
 #include "platform/ui/services/menu_request.h"
 #include "platform/ui/services/messagebox.h"
 #include "platform/ui/backends/terminal_drawing.h"
-#include "platform/ui/backends/terminal_text.h"
+#include "platform/base/visible_text.h"
 
 namespace platform::ui {
 namespace {

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/backends/terminal_text.h"
+#include "platform/base/visible_text.h"
 #include "platform/ui/services/snapshot.h"
 
 namespace platform::ui {

@@ -7,6 +7,7 @@
 #include <string>
 #include <system_error>
 
+#include "platform/base/visible_text.h"
 #include "platform/ui/services/backend.h"
 #include "platform/ui/services/messagebox.h"
 
@@ -204,7 +205,7 @@ BOOL RunFileDialog(LPOPENFILENAMEA ofn, FileDialogRequest::Kind kind) {
 }  // namespace
 
 FileDialogAnswer Backend::ShowFileDialog(const FileDialogRequest& request) {
-  std::fprintf(stderr, "%s [this file dialog cannot be shown here; cancelled]\n", request.title.c_str());
+  std::fprintf(stderr, "%s [this file dialog cannot be shown here; cancelled]\n", platform::Visible(request.title).c_str());
   return FileDialogAnswer{};
 }
 

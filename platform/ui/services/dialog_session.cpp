@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "platform/ui/services/backend.h"
-#include "platform/ui/backends/terminal_text.h"
+#include "platform/base/visible_text.h"
 #include "platform/ui/services/dialog.h"
 #include "platform/ui/controls/controls.h"
 #include "platform/ui/windowing/input.h"

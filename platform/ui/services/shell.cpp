@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/base/strings.h"
+#include "platform/base/visible_text.h"
 #include "platform/system/process.h"
 
 namespace platform::ui {
@@ -81,7 +82,7 @@ bool OpenerShellService::Open(const ShellRequest& request) {
   const std::string opener = Opener();
   if (!opener.empty()) return platform::system::CurrentProcessLauncher().Launch({opener, request.target});
   const char* what = request.kind == ShellRequest::Kind::kHelp ? "Open this file: " : "Open this address: ";
-  platform::system::CurrentSurroundings().Tell(what + platform::system::EscapeControlCharacters(request.target));
+  platform::system::CurrentSurroundings().Tell(what + platform::Visible(request.target));
   return true;
 }
 

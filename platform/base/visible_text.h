@@ -1,5 +1,5 @@
 #pragma once
-// Texts as the terminal prints them. Window texts, list and menu items, file
+// Texts as a terminal is given them. Window texts, list and menu items, file
 // names and titles come from files, pages and other people: printed raw,
 // their control bytes would be commands to the terminal (moving the cursor,
 // rewriting the screen, changing its title...). Every such text goes
@@ -20,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-namespace platform::ui {
+namespace platform {
 
 std::string Visible(std::string_view text);
 
@@ -34,4 +34,4 @@ std::vector<std::string> CodePoints(const std::string& text);
 // The number of characters (code points) of a UTF-8 text.
 std::size_t TextWidth(const std::string& text);
 
-}  // namespace platform::ui
+}  // namespace platform

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/backends/terminal_text.h"
+#include "platform/base/visible_text.h"
 
 namespace {
 
-using platform::ui::CodePoints;
-using platform::ui::Visible;
-using platform::ui::VisibleLines;
+using platform::CodePoints;
+using platform::Visible;
+using platform::VisibleLines;
 
 TEST(TerminalTextTest, ControlsAndBrokenBytesAreShownAsEscapes) {
   struct Case {

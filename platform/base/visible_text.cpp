@@ -1,8 +1,8 @@
-#include "platform/ui/backends/terminal_text.h"
+#include "platform/base/visible_text.h"
 
 #include <algorithm>
 
-namespace platform::ui {
+namespace platform {
 namespace {
 
 bool Between(unsigned char c, unsigned char low, unsigned char high) { return c >= low && c <= high; }
@@ -92,4 +92,4 @@ std::vector<std::string> CodePoints(const std::string& s) {
 
 std::size_t TextWidth(const std::string& text) { return CodePoints(text).size(); }
 
-}  // namespace platform::ui
+}  // namespace platform
