@@ -127,8 +127,10 @@ void ParseRecord(const char* buffer, unsigned int start, unsigned int lastIndex,
   const unsigned int end = lastIndex + 1u;
 
   LengthScanner scanner(n);
-  for (unsigned int pos = start; pos < end; ++pos) {
-    if (!scanner.Feed(static_cast<unsigned char>(buffer[pos]))) break;
+  // Where the byte that ended the last length stands.
+  unsigned int lengthsEnd = start;
+  for (; lengthsEnd < end; ++lengthsEnd) {
+    if (!scanner.Feed(static_cast<unsigned char>(buffer[lengthsEnd]))) break;
   }
   scanner.Finish();
 
@@ -156,7 +158,9 @@ void ParseRecord(const char* buffer, unsigned int start, unsigned int lastIndex,
   for (; tabAt < end; ++tabAt) {
     if (buffer[tabAt] == '\t' && ++tabs == n) break;
   }
-  if (tabs < n) {
+  // A TAB in the white space before or among the lengths would move the
+  // first field; the stream reader calls that damage, and so does this one.
+  if (tabs < n || tabAt < lengthsEnd) {
     status = PARSE_MALFORMED;
     return;
   }
