@@ -38,7 +38,7 @@ class Reader {
   std::FILE* stream_;
 };
 
-// The fields of a user record.
+// The fields of a user record, as they stand in CGlobalUserEntry::Fields().
 enum class Field { kUserId, kLogin, kPassword, kStatus, kProfile, kTimestamp };
 
 // Deciphers the given fields of an enciphered record into plain's slots, in
