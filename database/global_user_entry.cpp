@@ -6,12 +6,12 @@
 
 #include "database/data_codec.h"
 #include "database/record_framing.h"
+#include "database/timestamps.h"
 
 namespace {
 
 constexpr int kProfileSessionNeverExpires = 2;
 constexpr int kProfileAutoSubmit = 1;
-constexpr char kNoTimestamp[] = "-1";
 
 // The profile bits of a text, 0 when it holds no number.
 int ProfileBits(const char* text, std::size_t size) {

@@ -6,6 +6,7 @@
 
 #include "database/global_user_entry.h"
 #include "database/littlebigdatabase.h"
+#include "database/program_texts.h"
 #include "database/registerglobaliddlg.h"
 #include "database/windows_account.h"
 #include "platform/ui/services/messagebox.h"
@@ -60,7 +61,7 @@ HRESULT CLittleBigDataBase::CreateNewUser(int* noUsersFlag) {
     LookupLogin(dlg.m_szLogin, GlUserReturnedEntry->m_szPassword, GlUserReturnedEntry->m_szUserId, ExistsSuchLogin);
     GlUserReturnedEntry->Clear();
     if (ExistsSuchLogin) {
-      MessageBoxA(m_hWndOwner, kLoginTaken, "Morvidex Notification !", MB_ICONINFORMATION);
+      MessageBoxA(m_hWndOwner, kLoginTaken, captions::kNotification, MB_ICONINFORMATION);
       continue;
     }
     if (SUCCEEDED(AddGlobalUser(dlg.m_szLogin, dlg.m_szPassword, noUsersFlag))) {

@@ -12,6 +12,7 @@
 #include "database/global_user_entry.h"
 #include "database/littlebigdatabase.h"
 #include "database/log_writer.h"
+#include "database/program_texts.h"
 #include "database/record_framing.h"
 #include "database/table_file.h"
 #include "database/timestamps.h"
@@ -21,19 +22,12 @@
 
 namespace {
 
-constexpr char kStatusOn[] = "ON";
-constexpr char kStatusOff[] = "OFF";
-
 constexpr char kSearchDamaged[] =
     "Error while Morvidex was searching for logged users...Database may belong to an older Morvidex version or is "
     "corrupt!";
-constexpr char kClearQuestion[] = "Would you like to clear the Morvidex Users Database and start over ?";
-constexpr char kClearFailedLog[] = "Error - Could not apply changes to global database!\n";
 constexpr char kRegisterQuestion[] =
     "Morvidex has found no users in its database. Would you register one valid user now ?";
 constexpr char kExpiredFormat[] = "User's %s Morvidex session has expired. Please retry logging on !";
-constexpr char kUpdateFailed[] = "Morvidex could not update user logon information...";
-constexpr char kUpdateFailedLog[] = "Error - Morvidex could not update user logon information...\n";
 
 constexpr std::size_t kExpiredTextSize = 300;
 constexpr std::size_t kTimestampBufferSize = 20;
@@ -109,25 +103,26 @@ void Decide(CLittleBigDataBase& db, const CGlobalUserEntry& user, bool& loggedOn
     char text[kExpiredTextSize];
     // A long login is cut: the box takes at most 299 characters.
     if (std::snprintf(text, sizeof text, kExpiredFormat, user.m_szLogin) < 0) text[0] = '\0';
-    MessageBoxA(db.m_hWndOwner, text, "Morvidex Information", MB_ICONINFORMATION);
+    MessageBoxA(db.m_hWndOwner, text, captions::kInformationShort, MB_ICONINFORMATION);
     hr = db.UpdateGlobalUser(user.m_szUserId, nullptr, kStatusOff, nullptr, kNoTimestamp);
   }
   if (FAILED(hr)) {
-    MessageBoxA(db.m_hWndOwner, kUpdateFailed, "Morvidex Warning!", MB_ICONERROR);
-    WriteLogMessage(kUpdateFailedLog, LOG_STAMPED);
+    MessageBoxA(db.m_hWndOwner, kLogonUpdateFailed, captions::kWarningShort, MB_ICONERROR);
+    WriteLogMessage(kLogonUpdateFailedLog, LOG_STAMPED);
   }
 }
 
 // No "ON" record: an empty table may be offered a first user.
 void NoneLoggedOn(CLittleBigDataBase& db, int recordsSeen, int askRegister, int* noUsersFlag) {
   if (recordsSeen != 0 || askRegister != 1) return;
-  const int answer = MessageBoxA(db.m_hWndOwner, kRegisterQuestion, "Morvidex Question...", MB_YESNO | MB_ICONQUESTION);
+  const int answer = MessageBoxA(db.m_hWndOwner, kRegisterQuestion, captions::kQuestion, MB_YESNO | MB_ICONQUESTION);
   if (noUsersFlag != nullptr) *noUsersFlag = 2;
   if (answer == IDYES) db.CreateNewUser(noUsersFlag);
 }
 
 void Damaged(CLittleBigDataBase& db) {
-  OfferToClearDamagedTable(db.m_hWndOwner, db.m_szGlobalDbPath, kSearchDamaged, kClearQuestion, kClearFailedLog);
+  OfferToClearDamagedTable(db.m_hWndOwner, db.m_szGlobalDbPath, kSearchDamaged, kUserTableClearQuestion,
+                           kUserTableClearFailedLog);
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include "database/program_texts.h"
 #include "database/table_file.h"
 
 #include <cstdio>
@@ -29,8 +30,8 @@ bool EmptyTableFile(const char* path) {
 
 void OfferToClearDamagedTable(HWND owner, const char* path, const char* damageText, const char* questionText,
                               const char* logLine) {
-  MessageBoxA(owner, damageText, "Morvidex Error...", MB_ICONERROR);
-  if (MessageBoxA(owner, questionText, "Morvidex Question...", MB_YESNO | MB_ICONQUESTION) == IDYES) {
+  MessageBoxA(owner, damageText, captions::kError, MB_ICONERROR);
+  if (MessageBoxA(owner, questionText, captions::kQuestion, MB_YESNO | MB_ICONQUESTION) == IDYES) {
     if (!EmptyTableFile(path)) WriteLogMessage(logLine, LOG_STAMPED);
   }
 }

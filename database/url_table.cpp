@@ -15,6 +15,7 @@
 #include "database/global_user_entry.h"
 #include "database/littlebigdatabase.h"
 #include "database/log_writer.h"
+#include "database/program_texts.h"
 #include "database/record_framing.h"
 #include "database/table_file.h"
 #include "database/timestamps.h"
@@ -41,9 +42,6 @@ constexpr char kAppendQuestionText[] =
     "database ?";
 constexpr char kUpdatedText[] = "Morvidex Database was updated successfully...";
 
-constexpr char kErrorCaption[] = "Morvidex Error...";
-constexpr char kQuestionCaption[] = "Morvidex Question...";
-constexpr char kInformationCaption[] = "Morvidex Information...";
 constexpr char kSmartCaption[] = "Morvidex Smart Url Processing...";
 
 constexpr char kNoTableLog[] = "Information - No morvidex url table found. Creating a new one...\n";
@@ -190,7 +188,7 @@ HRESULT CLittleBigDataBase::SearchUrlTable(const std::string& tableText, const c
     case ScanEnd::kUndecipherable:
       entry.Clear();
       entry.SetFoundFlag(0);
-      MessageBoxA(m_hWndOwner, kDecodeErrorText, kErrorCaption, MB_ICONERROR);
+      MessageBoxA(m_hWndOwner, kDecodeErrorText, captions::kError, MB_ICONERROR);
       return E_FAIL;
   }
   return E_FAIL;
@@ -223,7 +221,7 @@ HRESULT CLittleBigDataBase::FindUrlRecord(const CGlobalUserEntry& user, const ch
     }
   }
 
-  if (quiet != 1) MessageBoxA(m_hWndOwner, kNotFoundText, kInformationCaption, MB_ICONINFORMATION);
+  if (quiet != 1) MessageBoxA(m_hWndOwner, kNotFoundText, captions::kInformation, MB_ICONINFORMATION);
   entry.Clear();
   entry.SetFoundFlag(0);
   return S_OK;
@@ -237,7 +235,7 @@ HRESULT CLittleBigDataBase::RemoveUrlRecord(std::string& tableText, const char* 
       OfferToClearDamagedTable(m_hWndOwner, m_szUrlDbPath, kRemoveDamagedText, kClearQuestionText, kClearFailedLog);
       return E_FAIL;
     case ScanEnd::kUndecipherable:
-      MessageBoxA(m_hWndOwner, kDecodeErrorText, kErrorCaption, MB_ICONERROR);
+      MessageBoxA(m_hWndOwner, kDecodeErrorText, captions::kError, MB_ICONERROR);
       return E_FAIL;
     case ScanEnd::kEnd:
     case ScanEnd::kStopped:
@@ -295,7 +293,7 @@ HRESULT CLittleBigDataBase::StoreUrlRecord(const char* userId, const char* url, 
   if (replacePath) {
     if (nQuestionMode == STORE_ADD_ONLY) return S_OK;
     if (nQuestionMode == STORE_ASK_UPDATE &&
-        MessageBoxA(m_hWndOwner, kUpdateQuestionText, kQuestionCaption, MB_YESNO | MB_ICONQUESTION) != IDYES) {
+        MessageBoxA(m_hWndOwner, kUpdateQuestionText, captions::kQuestion, MB_YESNO | MB_ICONQUESTION) != IDYES) {
       return S_OK;
     }
     // A damaged table is reported on the copy read, before the lock is
@@ -303,7 +301,7 @@ HRESULT CLittleBigDataBase::StoreUrlRecord(const char* userId, const char* url, 
     std::string probe = tableText;
     if (FAILED(RemoveUrlRecord(probe, userId, url))) return E_FAIL;
   } else if (nQuestionMode == STORE_ADD_ONLY &&
-             MessageBoxA(m_hWndOwner, kAppendQuestionText, kQuestionCaption, MB_YESNO | MB_ICONQUESTION) != IDYES) {
+             MessageBoxA(m_hWndOwner, kAppendQuestionText, captions::kQuestion, MB_YESNO | MB_ICONQUESTION) != IDYES) {
     return S_OK;
   }
 
@@ -356,6 +354,6 @@ HRESULT CLittleBigDataBase::StoreUrlRecord(const char* userId, const char* url, 
     return E_FAIL;
   }
 
-  if (nQuestionMode != STORE_QUIET) MessageBoxA(m_hWndOwner, kUpdatedText, kInformationCaption, MB_ICONINFORMATION);
+  if (nQuestionMode != STORE_QUIET) MessageBoxA(m_hWndOwner, kUpdatedText, captions::kInformation, MB_ICONINFORMATION);
   return S_OK;
 }

@@ -11,8 +11,10 @@
 #include "database/global_user_entry.h"
 #include "database/littlebigdatabase.h"
 #include "database/log_writer.h"
+#include "database/program_texts.h"
 #include "database/record_framing.h"
 #include "database/table_file.h"
+#include "database/timestamps.h"
 #include "database/user_ids.h"
 #include "database/user_table_reader.h"
 #include "platform/base/locked_rewrite.h"
@@ -26,8 +28,6 @@ constexpr char kUserSearchDamaged[] =
 constexpr char kRemoveSearchDamaged[] =
     "Error while Morvidex was searching its database...Database may belong to an older Morvidex version or is "
     "corrupt!";
-constexpr char kClearQuestion[] = "Would you like to clear the Morvidex Users Database and start over ?";
-constexpr char kClearFailedLog[] = "Error - Could not apply changes to global database!\n";
 
 constexpr char kNoDatabaseLog[] = "Information - No database found...Creating a new database...!\n";
 constexpr char kAppendFailedLog[] = "Error - Could not append to global database!\n";
@@ -37,20 +37,17 @@ constexpr char kNoFreeIdLog[] = "Error - No free user ID is left in global datab
 constexpr char kReadFailedLog[] = "Error - Could not read global database!\n";
 constexpr char kEntryReadFailedLog[] = "Error - Could not read a global database entry!\n";
 
-constexpr char kWarningCaption[] = "Morvidex Warning...";
 constexpr char kInexistentRecord[] = "Cannot update inexistent record...";
 constexpr char kUpdateFailed[] = "Error while updating Morvidex Global database...";
 constexpr char kReadFailed[] = "Error while reading Morvidex user database...";
 constexpr char kEntryReadFailed[] = "Error while reading a Morvidex user database entry...";
-
-constexpr char kStatusOff[] = "OFF";
 
 using record_framing::DecipherField;
 using user_table::Field;
 using Next = user_table::Reader::Next;
 
 void ShowDamaged(HWND owner, const char* path, const char* damageText) {
-  OfferToClearDamagedTable(owner, path, damageText, kClearQuestion, kClearFailedLog);
+  OfferToClearDamagedTable(owner, path, damageText, kUserTableClearQuestion, kUserTableClearFailedLog);
 }
 
 // A text into a caller's buffer of kFieldBufferSize bytes.
@@ -207,7 +204,7 @@ HRESULT CLittleBigDataBase::GetNextGlobalUser(char* userId, char* login, long& p
   user_table::Reader table(*this);
   if (!table.IsOpen() || !table.Seek(position)) {
     WriteLogMessage(kReadFailedLog, LOG_STAMPED);
-    MessageBoxA(m_hWndOwner, kReadFailed, kWarningCaption, MB_ICONERROR);
+    MessageBoxA(m_hWndOwner, kReadFailed, captions::kWarning, MB_ICONERROR);
     return E_FAIL;
   }
   auto record = std::make_unique<CGlobalUserEntry>();
@@ -230,7 +227,7 @@ HRESULT CLittleBigDataBase::GetNextGlobalUser(char* userId, char* login, long& p
   table.Close();
   if (!readable) {
     WriteLogMessage(kEntryReadFailedLog, LOG_STAMPED);
-    MessageBoxA(m_hWndOwner, kEntryReadFailed, kWarningCaption, MB_ICONERROR);
+    MessageBoxA(m_hWndOwner, kEntryReadFailed, captions::kWarning, MB_ICONERROR);
     return E_FAIL;
   }
   return S_OK;
@@ -280,7 +277,7 @@ HRESULT CLittleBigDataBase::AddGlobalUser(const char* login, const char* passwor
   CopyOut(plain->m_szPassword, password);
   CopyOut(plain->m_szStatus, kStatusOff);
   std::snprintf(plain->m_szProfile, sizeof plain->m_szProfile, "%d", PROFILE_DEFAULTS);
-  CopyOut(plain->m_szTimestamp, "-1");
+  CopyOut(plain->m_szTimestamp, kNoTimestamp);
   auto stored = std::make_unique<CGlobalUserEntry>();
   // A record with fields the cipher could not produce never reaches the file.
   if (FAILED(plain->EncryptInto(*stored))) return E_FAIL;
@@ -307,7 +304,7 @@ HRESULT CLittleBigDataBase::UpdateGlobalUser(const char* userId, const char* pas
   auto ScannedGlobEntryDec = std::make_unique<CGlobalUserEntry>();
   if (FAILED(FindUserById(userId, *ScannedGlobEntryDec))) return E_FAIL;
   if (ScannedGlobEntryDec->GetFoundFlag() == 0) {
-    MessageBoxA(m_hWndOwner, kInexistentRecord, kWarningCaption, MB_ICONERROR);
+    MessageBoxA(m_hWndOwner, kInexistentRecord, captions::kWarning, MB_ICONERROR);
     return S_OK;
   }
 
@@ -316,7 +313,7 @@ HRESULT CLittleBigDataBase::UpdateGlobalUser(const char* userId, const char* pas
   if (!rewrite.Existed()) {
     rewrite.Abort();
     WriteLogMessage(kClipFailedLog, LOG_STAMPED);
-    MessageBoxA(m_hWndOwner, kUpdateFailed, kWarningCaption, MB_ICONERROR);
+    MessageBoxA(m_hWndOwner, kUpdateFailed, captions::kWarning, MB_ICONERROR);
     return E_FAIL;
   }
 
@@ -336,7 +333,7 @@ HRESULT CLittleBigDataBase::UpdateGlobalUser(const char* userId, const char* pas
     case Locate::kAbsent:
       // The table was cleared since the user was found.
       rewrite.Abort();
-      MessageBoxA(m_hWndOwner, kInexistentRecord, kWarningCaption, MB_ICONERROR);
+      MessageBoxA(m_hWndOwner, kInexistentRecord, captions::kWarning, MB_ICONERROR);
       return S_OK;
   }
   tableText.erase(offset, size);
