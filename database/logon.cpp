@@ -149,29 +149,27 @@ HRESULT CLittleBigDataBase::LogoutUser() {
   user_table::Reader table(*this);
   if (!table.IsOpen()) return S_OK;
 
-  using Next = user_table::Reader::Next;
   using user_table::Field;
   auto record = std::make_unique<CGlobalUserEntry>();
   auto plain = std::make_unique<CGlobalUserEntry>();
-  for (;;) {
-    const Next next = table.Read(*record);
-    if (next == Next::kEnd) break;
-    if (next == Next::kDamaged) {
-      OfferToClearDamagedTable(m_hWndOwner, m_szGlobalDbPath, kLogoutDamaged, kLogoutClearQuestion,
-                               kUserTableClearFailedLog);
-      return E_FAIL;
-    }
+  const user_table::ScanEnd end = user_table::Scan(table, *record, [&](const CGlobalUserEntry& r) {
     plain->Clear();
     CDataCodec codec;
     // The password is not needed and stays enciphered.
     const bool deciphered = user_table::DecipherFields(
-        codec, *record, {Field::kUserId, Field::kLogin, Field::kStatus, Field::kProfile, Field::kTimestamp}, *plain);
-    if (!deciphered || std::strcmp(plain->m_szStatus, kStatusOn) != 0) continue;
+        codec, r, {Field::kUserId, Field::kLogin, Field::kStatus, Field::kProfile, Field::kTimestamp}, *plain);
+    return deciphered && std::strcmp(plain->m_szStatus, kStatusOn) == 0;
+  });
+  if (end == user_table::ScanEnd::kDamaged) {
+    OfferToClearDamagedTable(m_hWndOwner, m_szGlobalDbPath, kLogoutDamaged, kLogoutClearQuestion,
+                             kUserTableClearFailedLog);
+    return E_FAIL;
+  }
+  if (end == user_table::ScanEnd::kStopped) {
     table.Close();
     if (FAILED(UpdateGlobalUser(plain->m_szUserId, nullptr, kStatusOff, nullptr, kNoTimestamp))) {
       ReportUpdateFailed(m_hWndOwner);
     }
-    return S_OK;
   }
   return S_OK;
 }

@@ -133,29 +133,28 @@ HRESULT CLittleBigDataBase::GetLoggedOnUserId(char* userId, bool& loggedOn, int 
   int recordsSeen = 0;
   user_table::Reader table(*this);
   if (table.IsOpen()) {
-    using Next = user_table::Reader::Next;
     using user_table::Field;
     auto record = std::make_unique<CGlobalUserEntry>();
     auto plain = std::make_unique<CGlobalUserEntry>();
-    for (;;) {
-      const Next next = table.Read(*record);
-      if (next == Next::kEnd) break;
-      if (next == Next::kDamaged) {
-        Damaged(*this);
-        return E_FAIL;
-      }
+    const user_table::ScanEnd end = user_table::Scan(table, *record, [&](const CGlobalUserEntry& r) {
       plain->Clear();
       CDataCodec TryToCodec;
       // The password stays enciphered: the session does not need it. Each
       // field is tried, even after one failed.
-      bool deciphered = record_framing::DecipherField(TryToCodec, record->m_szUserId, record->m_nUserIdLen, userId,
-                                                      kFieldBufferSize);
+      bool deciphered =
+          record_framing::DecipherField(TryToCodec, r.m_szUserId, r.m_nUserIdLen, userId, kFieldBufferSize);
       for (const Field field : {Field::kLogin, Field::kStatus, Field::kProfile, Field::kTimestamp}) {
-        deciphered = user_table::DecipherFields(TryToCodec, *record, {field}, *plain) && deciphered;
+        deciphered = user_table::DecipherFields(TryToCodec, r, {field}, *plain) && deciphered;
       }
       ++recordsSeen;
       // A record that does not decipher whole is nobody's session.
-      if (!deciphered || std::strcmp(plain->m_szStatus, kStatusOn) != 0) continue;
+      return deciphered && std::strcmp(plain->m_szStatus, kStatusOn) == 0;
+    });
+    if (end == user_table::ScanEnd::kDamaged) {
+      Damaged(*this);
+      return E_FAIL;
+    }
+    if (end == user_table::ScanEnd::kStopped) {
       table.Close();
       std::memcpy(plain->m_szUserId, userId, strnlen(userId, kFieldBufferSize - 1));
       Decide(*this, *plain, loggedOn);
@@ -174,27 +173,22 @@ HRESULT CLittleBigDataBase::GetLoggedOnUserEntry(CGlobalUserEntry& entry, bool& 
   std::string tableText;
   if (ReadTableFile(m_szGlobalDbPath, tableText)) {
     auto record = std::make_unique<CGlobalUserEntry>();
-    const unsigned int last = static_cast<unsigned int>(tableText.size()) - 1u;
-    unsigned int position = 0;
-    for (;;) {
-      int consumed = 0;
-      int status = PARSE_END;
-      ParseGlobalUserEntry(tableText.data(), position, last, *record, consumed, status);
-      if (status == PARSE_END) break;
-      if (status != PARSE_RECORD) {
-        entry.Clear();
-        Damaged(*this);
-        return E_FAIL;
-      }
-      position += static_cast<unsigned int>(consumed);
-      const bool deciphered = SUCCEEDED(record->DecryptInto(entry));
+    user_table::TextReader table(*this, tableText);
+    const user_table::ScanEnd end = user_table::Scan(table, *record, [&](const CGlobalUserEntry& r) {
+      const bool deciphered = SUCCEEDED(r.DecryptInto(entry));
       entry.SetFoundFlag(1);
       ++recordsSeen;
-      if (!deciphered || std::strcmp(entry.m_szStatus, kStatusOn) != 0) continue;
+      return deciphered && std::strcmp(entry.m_szStatus, kStatusOn) == 0;
+    });
+    if (end == user_table::ScanEnd::kStopped) {
       Decide(*this, entry, loggedOn);
       return S_OK;
     }
     entry.Clear();
+    if (end == user_table::ScanEnd::kDamaged) {
+      Damaged(*this);
+      return E_FAIL;
+    }
   }
   NoneLoggedOn(*this, recordsSeen, askRegister, noUsersFlag);
   return S_OK;

@@ -1,8 +1,11 @@
 #include "database/program_texts.h"
 #include "database/table_file.h"
 
+#include <climits>
 #include <cstdio>
+#include <utility>
 
+#include "database/littlebigdatabase.h"
 #include "database/log_writer.h"
 #include "database/record_framing.h"
 #include "platform/base/locked_rewrite.h"
@@ -36,9 +39,24 @@ void OfferToClearDamagedTable(HWND owner, const char* path, const char* damageTe
   }
 }
 
-void SkipSpaceBeforeRecord(const std::string& text, std::size_t& begin, std::size_t& length) {
-  while (length > 0 && begin < text.size() && record_framing::IsSpace(static_cast<unsigned char>(text[begin]))) {
-    ++begin;
-    --length;
+TableText::TableText(const std::string& text, RecordParser parse, std::size_t start)
+    : text_(text), parse_(std::move(parse)), position_(start) {}
+
+TableText::Next TableText::Read() {
+  // Positions are unsigned ints in the parsers.
+  if (text_.size() >= UINT_MAX) return Next::kDamaged;
+  int consumed = 0;
+  int status = PARSE_END;
+  parse_(text_.data(), static_cast<unsigned int>(position_), static_cast<unsigned int>(text_.size()) - 1u, consumed,
+         status);
+  if (status == PARSE_END) return Next::kEnd;
+  if (status != PARSE_RECORD || consumed <= 0) return Next::kDamaged;
+  begin_ = position_;
+  size_ = static_cast<std::size_t>(consumed);
+  position_ += size_;
+  while (size_ > 0 && record_framing::IsSpace(static_cast<unsigned char>(text_[begin_]))) {
+    ++begin_;
+    --size_;
   }
+  return Next::kRecord;
 }

@@ -5,6 +5,7 @@
 // crash never leaves a cut table.
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 #include "platform/base/win_types.h"
@@ -21,7 +22,32 @@ void OfferToClearDamagedTable(HWND owner, const char* path, const char* damageTe
 // Empties the table (an empty file); false when it cannot be written.
 bool EmptyTableFile(const char* path);
 
-// The parsers count white space before a record as part of it; a record cut
-// out of a table starts at its first length digit, so that stray bytes
-// between records stay where they are.
-void SkipSpaceBeforeRecord(const std::string& text, std::size_t& begin, std::size_t& length);
+// A table's record parser bound to the record it fills: one of the
+// CLittleBigDataBase parsers, called as (buffer, position, last index,
+// consumed, status).
+using RecordParser = std::function<void(const char*, unsigned int, unsigned int, int&, int&)>;
+
+// The records of a table text, read one after another from its start.
+class TableText {
+ public:
+  enum class Next { kRecord, kEnd, kDamaged };
+
+  // Reads from `start` on; text must outlive the reader and stay unchanged
+  // while it reads.
+  TableText(const std::string& text, RecordParser parse, std::size_t start = 0);
+
+  Next Read();
+  // The record last read: where it begins and how many bytes it has. The
+  // parsers count white space before a record as part of it; here it
+  // begins at its first length digit, so that a record cut out of a table
+  // leaves stray bytes between records where they are.
+  std::size_t RecordBegin() const { return begin_; }
+  std::size_t RecordSize() const { return size_; }
+
+ private:
+  const std::string& text_;
+  RecordParser parse_;
+  std::size_t position_ = 0;
+  std::size_t begin_ = 0;
+  std::size_t size_ = 0;
+};

@@ -7,7 +7,6 @@
 // writes back a stale copy over another store's record.
 
 #include <algorithm>
-#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -60,26 +59,30 @@ constexpr std::size_t kSimilarUrlsInfoSize = 8400;
 
 enum class ScanEnd { kEnd, kStopped, kDamaged, kUndecipherable };
 
+// The URL table parser filling `record`.
+RecordParser UrlParserInto(CLittleBigDataBase& db, CUrlEntry& record) {
+  return [&db, &record](const char* buffer, unsigned int start, unsigned int last, int& consumed, int& status) {
+    db.ParseUrlEntry(buffer, start, last, record, consumed, status);
+  };
+}
+
 // Walks the records of text in file order, deciphering each into plain;
-// visit(plain, begin, length) returns true to stop at that record.
+// visit(plain, begin, size) returns true to stop at that record.
 template <typename Visit>
 ScanEnd ScanRecords(CLittleBigDataBase& db, const std::string& text, CUrlEntry& scratch, CUrlEntry& plain,
                     Visit&& visit) {
-  if (text.size() >= UINT_MAX) return ScanEnd::kDamaged;
-  const unsigned int lastIndex = static_cast<unsigned int>(text.size()) - 1u;
-  unsigned int position = 0;
+  TableText table(text, UrlParserInto(db, scratch));
   for (;;) {
-    int consumed = 0;
-    int status = PARSE_END;
-    db.ParseUrlEntry(text.data(), position, lastIndex, scratch, consumed, status);
-    if (status == PARSE_END) return ScanEnd::kEnd;
-    if (status != PARSE_RECORD || consumed <= 0) return ScanEnd::kDamaged;
-    if (FAILED(scratch.DecryptInto(plain))) return ScanEnd::kUndecipherable;
-    if (visit(static_cast<const CUrlEntry&>(plain), static_cast<std::size_t>(position),
-              static_cast<std::size_t>(consumed))) {
-      return ScanEnd::kStopped;
+    switch (table.Read()) {
+      case TableText::Next::kEnd:
+        return ScanEnd::kEnd;
+      case TableText::Next::kDamaged:
+        return ScanEnd::kDamaged;
+      case TableText::Next::kRecord:
+        break;
     }
-    position += static_cast<unsigned int>(consumed);
+    if (FAILED(scratch.DecryptInto(plain))) return ScanEnd::kUndecipherable;
+    if (visit(static_cast<const CUrlEntry&>(plain), table.RecordBegin(), table.RecordSize())) return ScanEnd::kStopped;
   }
 }
 
@@ -108,7 +111,6 @@ ScanEnd FindKey(CLittleBigDataBase& db, const std::string& text, const char* use
     hit.found = true;
     hit.begin = begin;
     hit.length = length;
-    SkipSpaceBeforeRecord(text, hit.begin, hit.length);
     hit.hasFlags = ReadStoredFlags(record, hit.flags);
     return true;
   });

@@ -44,7 +44,8 @@ constexpr char kEntryReadFailed[] = "Error while reading a Morvidex user databas
 
 using record_framing::DecipherField;
 using user_table::Field;
-using Next = user_table::Reader::Next;
+using user_table::Next;
+using user_table::ScanEnd;
 
 void ShowDamaged(HWND owner, const char* path, const char* damageText) {
   OfferToClearDamagedTable(owner, path, damageText, kUserTableClearQuestion, kUserTableClearFailedLog);
@@ -58,30 +59,24 @@ void CopyOut(char* out, const char* text) {
   out[n] = '\0';
 }
 
-unsigned int LastIndex(const std::string& text) { return static_cast<unsigned int>(text.size()) - 1u; }
-
-enum class Scan { kDone, kDamaged, kCipherFailed };
+enum class Collect { kDone, kDamaged, kCipherFailed };
 
 // The IDs in use in a table text. One cipher object serves the whole scan
 // and only the ID field is deciphered, so that even a full table is read in
 // a moment.
-Scan CollectTakenIds(CLittleBigDataBase& db, const std::string& text, user_ids::TakenIds& taken) {
+Collect CollectTakenIds(CLittleBigDataBase& db, const std::string& text, user_ids::TakenIds& taken) {
   auto record = std::make_unique<CGlobalUserEntry>();
   CDataCodec codec;
   char id[kFieldBufferSize];
-  const char* buffer = text.data();
-  const unsigned int last = LastIndex(text);
-  unsigned int position = 0;
-  for (;;) {
-    int consumed = 0;
-    int status = PARSE_END;
-    db.ParseGlobalUserEntry(buffer, position, last, *record, consumed, status);
-    if (status == PARSE_END) return Scan::kDone;
-    if (status != PARSE_RECORD) return Scan::kDamaged;
-    if (!DecipherField(codec, record->m_szUserId, record->m_nUserIdLen, id, sizeof id)) return Scan::kCipherFailed;
-    taken.MarkText(id);
-    position += static_cast<unsigned int>(consumed);
-  }
+  bool cipherFailed = false;
+  user_table::TextReader table(db, text);
+  const ScanEnd end = user_table::Scan(table, *record, [&](const CGlobalUserEntry& r) {
+    cipherFailed = !DecipherField(codec, r.m_szUserId, r.m_nUserIdLen, id, sizeof id);
+    if (!cipherFailed) taken.MarkText(id);
+    return cipherFailed;
+  });
+  if (end == ScanEnd::kDamaged) return Collect::kDamaged;
+  return cipherFailed ? Collect::kCipherFailed : Collect::kDone;
 }
 
 enum class Locate { kFound, kAbsent, kDamaged };
@@ -92,24 +87,15 @@ Locate LocateUser(CLittleBigDataBase& db, const std::string& text, const char* u
                   std::size_t& offset, std::size_t& size) {
   CDataCodec codec;
   char id[kFieldBufferSize];
-  const char* buffer = text.data();
-  const unsigned int last = LastIndex(text);
-  unsigned int position = 0;
-  for (;;) {
-    int consumed = 0;
-    int status = PARSE_END;
-    db.ParseGlobalUserEntry(buffer, position, last, record, consumed, status);
-    if (status == PARSE_END) return Locate::kAbsent;
-    if (status != PARSE_RECORD) return Locate::kDamaged;
-    if (DecipherField(codec, record.m_szUserId, record.m_nUserIdLen, id, sizeof id) &&
-        std::strcmp(id, userId) == 0) {
-      offset = position;
-      size = static_cast<std::size_t>(consumed);
-      SkipSpaceBeforeRecord(text, offset, size);
-      return Locate::kFound;
-    }
-    position += static_cast<unsigned int>(consumed);
-  }
+  user_table::TextReader table(db, text);
+  const ScanEnd end = user_table::Scan(table, record, [&](const CGlobalUserEntry& r) {
+    return DecipherField(codec, r.m_szUserId, r.m_nUserIdLen, id, sizeof id) && std::strcmp(id, userId) == 0;
+  });
+  if (end == ScanEnd::kDamaged) return Locate::kDamaged;
+  if (end == ScanEnd::kEnd) return Locate::kAbsent;
+  offset = table.RecordBegin();
+  size = table.RecordSize();
+  return Locate::kFound;
 }
 
 }  // namespace
@@ -123,28 +109,22 @@ HRESULT CLittleBigDataBase::FindUserByLogin(const char* login, CGlobalUserEntry&
     return S_OK;
   }
   auto record = std::make_unique<CGlobalUserEntry>();
-  const unsigned int last = LastIndex(tableText);
-  unsigned int position = 0;
-  for (;;) {
-    int consumed = 0;
-    int status = PARSE_END;
-    ParseGlobalUserEntry(tableText.data(), position, last, *record, consumed, status);
-    if (status == PARSE_END) break;
-    if (status != PARSE_RECORD) {
-      entry.Clear();
-      ShowDamaged(m_hWndOwner, m_szGlobalDbPath, kUserSearchDamaged);
-      return E_FAIL;
-    }
-    // A record that does not decipher whole is no match: its password
-    // would read as empty.
-    if (SUCCEEDED(record->DecryptInto(entry)) && std::strcmp(entry.m_szLogin, login) == 0) {
-      entry.SetFoundFlag(1);
-      found = true;
-      return S_OK;
-    }
-    position += static_cast<unsigned int>(consumed);
+  user_table::TextReader table(*this, tableText);
+  // A record that does not decipher whole is no match: its password would
+  // read as empty.
+  const ScanEnd end = user_table::Scan(table, *record, [&](const CGlobalUserEntry& r) {
+    return SUCCEEDED(r.DecryptInto(entry)) && std::strcmp(entry.m_szLogin, login) == 0;
+  });
+  if (end == ScanEnd::kStopped) {
+    entry.SetFoundFlag(1);
+    found = true;
+    return S_OK;
   }
   entry.Clear();
+  if (end == ScanEnd::kDamaged) {
+    ShowDamaged(m_hWndOwner, m_szGlobalDbPath, kUserSearchDamaged);
+    return E_FAIL;
+  }
   return S_OK;
 }
 
@@ -155,23 +135,20 @@ HRESULT CLittleBigDataBase::LookupLogin(const char* login, char* password, char*
   if (!table.IsOpen()) return S_OK;
   auto record = std::make_unique<CGlobalUserEntry>();
   auto plain = std::make_unique<CGlobalUserEntry>();
-  for (;;) {
-    const Next next = table.Read(*record);
-    if (next == Next::kEnd) break;
-    if (next == Next::kDamaged) {
-      ShowDamaged(m_hWndOwner, m_szGlobalDbPath, kUserSearchDamaged);
-      return E_FAIL;
-    }
+  const ScanEnd end = user_table::Scan(table, *record, [&](const CGlobalUserEntry& r) {
     plain->Clear();
     CDataCodec codec;
-    const bool deciphered =
-        user_table::DecipherFields(codec, *record, {Field::kUserId, Field::kLogin, Field::kPassword}, *plain);
-    if (deciphered && std::strcmp(plain->m_szLogin, login) == 0) {
-      CopyOut(password, plain->m_szPassword);
-      CopyOut(userId, plain->m_szUserId);
-      found = true;
-      break;
-    }
+    return user_table::DecipherFields(codec, r, {Field::kUserId, Field::kLogin, Field::kPassword}, *plain) &&
+           std::strcmp(plain->m_szLogin, login) == 0;
+  });
+  if (end == ScanEnd::kDamaged) {
+    ShowDamaged(m_hWndOwner, m_szGlobalDbPath, kUserSearchDamaged);
+    return E_FAIL;
+  }
+  if (end == ScanEnd::kStopped) {
+    CopyOut(password, plain->m_szPassword);
+    CopyOut(userId, plain->m_szUserId);
+    found = true;
   }
   return S_OK;
 }
@@ -182,21 +159,19 @@ HRESULT CLittleBigDataBase::FindUserById(const char* userId, CGlobalUserEntry& e
   user_table::Reader table(*this);
   if (!table.IsOpen()) return S_OK;
   auto record = std::make_unique<CGlobalUserEntry>();
-  for (;;) {
-    const Next next = table.Read(*record);
-    if (next == Next::kEnd) break;
-    if (next == Next::kDamaged) {
-      entry.Clear();
-      ShowDamaged(m_hWndOwner, m_szGlobalDbPath, kUserSearchDamaged);
-      return E_FAIL;
-    }
-    if (SUCCEEDED(record->DecryptInto(entry)) && std::strcmp(entry.m_szUserId, userId) == 0) {
-      entry.SetFoundFlag(1);
-      return S_OK;
-    }
+  const ScanEnd end = user_table::Scan(table, *record, [&](const CGlobalUserEntry& r) {
+    return SUCCEEDED(r.DecryptInto(entry)) && std::strcmp(entry.m_szUserId, userId) == 0;
+  });
+  if (end == ScanEnd::kStopped) {
+    entry.SetFoundFlag(1);
+    return S_OK;
   }
   // A miss leaves no other user's record, password and all, behind.
   entry.Clear();
+  if (end == ScanEnd::kDamaged) {
+    ShowDamaged(m_hWndOwner, m_szGlobalDbPath, kUserSearchDamaged);
+    return E_FAIL;
+  }
   return S_OK;
 }
 
@@ -241,9 +216,9 @@ HRESULT CLittleBigDataBase::AddGlobalUser(const char* login, const char* passwor
   std::string seen;
   const bool seenTable = ReadTableFile(m_szGlobalDbPath, seen);
   auto taken = std::make_unique<user_ids::TakenIds>();
-  const Scan seenScan = CollectTakenIds(*this, seen, *taken);
-  if (seenScan != Scan::kDone) {
-    if (seenScan == Scan::kDamaged) ShowDamaged(m_hWndOwner, m_szGlobalDbPath, kUserSearchDamaged);
+  const Collect seenScan = CollectTakenIds(*this, seen, *taken);
+  if (seenScan != Collect::kDone) {
+    if (seenScan == Collect::kDamaged) ShowDamaged(m_hWndOwner, m_szGlobalDbPath, kUserSearchDamaged);
     return E_FAIL;
   }
 
@@ -257,10 +232,10 @@ HRESULT CLittleBigDataBase::AddGlobalUser(const char* login, const char* passwor
   // table that is about to be replaced.
   if (rewrite.Content() != seen) {
     taken = std::make_unique<user_ids::TakenIds>();
-    const Scan scan = CollectTakenIds(*this, rewrite.Content(), *taken);
-    if (scan != Scan::kDone) {
+    const Collect scan = CollectTakenIds(*this, rewrite.Content(), *taken);
+    if (scan != Collect::kDone) {
       rewrite.Abort();
-      if (scan == Scan::kDamaged) ShowDamaged(m_hWndOwner, m_szGlobalDbPath, kUserSearchDamaged);
+      if (scan == Collect::kDamaged) ShowDamaged(m_hWndOwner, m_szGlobalDbPath, kUserSearchDamaged);
       return E_FAIL;
     }
   }

@@ -21,7 +21,7 @@ bool Reader::Seek(long position) {
 
 long Reader::Position() const { return stream_ != nullptr ? std::ftell(stream_) : -1; }
 
-Reader::Next Reader::Read(CGlobalUserEntry& record) {
+Next Reader::Read(CGlobalUserEntry& record) {
   if (stream_ == nullptr) return Next::kEnd;
   int status = PARSE_END;
   db_.ReadGlobalUserEntry(stream_, record, status);
@@ -35,6 +35,22 @@ void Reader::Close() {
   if (stream_ == nullptr) return;
   std::fclose(stream_);
   stream_ = nullptr;
+}
+
+RecordParser ParserInto(CLittleBigDataBase& db, CGlobalUserEntry& record) {
+  return [&db, &record](const char* buffer, unsigned int start, unsigned int last, int& consumed, int& status) {
+    db.ParseGlobalUserEntry(buffer, start, last, record, consumed, status);
+  };
+}
+
+TextReader::TextReader(CLittleBigDataBase& db, const std::string& text)
+    : text_(text, [this, &db](const char* buffer, unsigned int start, unsigned int last, int& consumed, int& status) {
+        db.ParseGlobalUserEntry(buffer, start, last, *target_, consumed, status);
+      }) {}
+
+Next TextReader::Read(CGlobalUserEntry& record) {
+  target_ = &record;
+  return text_.Read();
 }
 
 bool DecipherFields(CDataCodec& codec, const CGlobalUserEntry& record, std::initializer_list<Field> fields,
