@@ -1,6 +1,7 @@
 #include "database/program_texts.h"
 #include "database/table_file.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <utility>
@@ -59,4 +60,52 @@ TableText::Next TableText::Read() {
     --size_;
   }
   return Next::kRecord;
+}
+
+TableChange::TableChange(std::string text, RecordParser parse) : text_(std::move(text)), parse_(std::move(parse)) {
+  ReadSpans(0, expected_);
+  taken_ = text_.size();
+}
+
+void TableChange::Cut(std::size_t begin, std::size_t size) {
+  // Only whole records the change knows of are cut, and only once every
+  // appended record has been taken.
+  auto it = std::find(expected_.begin(), expected_.end(), Span{begin, size});
+  if (it == expected_.end() || taken_ != text_.size()) {
+    consistent_ = false;
+  } else {
+    for (auto later = expected_.erase(it); later != expected_.end(); ++later) later->begin -= size;
+  }
+  text_.erase(begin, size);
+  taken_ = text_.size();
+}
+
+void TableChange::TakeAppended() {
+  std::vector<Span> appended;
+  // A writer's record always reads back on its own.
+  if (!ReadSpans(taken_, appended)) consistent_ = false;
+  expected_.insert(expected_.end(), appended.begin(), appended.end());
+  taken_ = text_.size();
+}
+
+bool TableChange::ReadsBack() const {
+  if (!consistent_ || taken_ != text_.size()) return false;
+  std::vector<Span> actual;
+  ReadSpans(0, actual);
+  return actual == expected_;
+}
+
+bool TableChange::ReadSpans(std::size_t from, std::vector<Span>& spans) const {
+  TableText table(text_, parse_, from);
+  for (;;) {
+    switch (table.Read()) {
+      case TableText::Next::kEnd:
+        return true;
+      case TableText::Next::kDamaged:
+        return false;
+      case TableText::Next::kRecord:
+        spans.push_back({table.RecordBegin(), table.RecordSize()});
+        break;
+    }
+  }
 }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/base/win_types.h"
 
@@ -50,4 +51,43 @@ class TableText {
   std::size_t position_ = 0;
   std::size_t begin_ = 0;
   std::size_t size_ = 0;
+};
+
+// The new content of a table that is being rewritten: the text read under
+// the lock, with records cut out of it and records appended to it, and what
+// it must read back as before it may replace the table.
+class TableChange {
+ public:
+  TableChange(std::string text, RecordParser parse);
+
+  // The new content so far. Writers append records to it; each append is
+  // followed by TakeAppended().
+  std::string& Text() { return text_; }
+  // Cuts out one record of the current text, as TableText found it.
+  void Cut(std::size_t begin, std::size_t size);
+  // The records appended to Text() since the last call become part of the
+  // change.
+  void TakeAppended();
+  // Whether the new text reads back, from its start, as exactly the records
+  // the original text held before its end or its first damage, less those
+  // cut out, followed by those appended: each one whole, none shifted.
+  // What follows the original's first damage stays unreadable, so nothing
+  // may have been appended behind it.
+  bool ReadsBack() const;
+
+ private:
+  struct Span {
+    std::size_t begin;
+    std::size_t size;
+    bool operator==(const Span&) const = default;
+  };
+  // The records of text_ from `from` on, up to its end or first damage;
+  // false when it ended in damage.
+  bool ReadSpans(std::size_t from, std::vector<Span>& spans) const;
+
+  std::string text_;
+  RecordParser parse_;
+  std::vector<Span> expected_;
+  std::size_t taken_ = 0;  // how much of text_ expected_ accounts for
+  bool consistent_ = true;
 };

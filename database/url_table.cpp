@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "database/global_user_entry.h"
@@ -102,19 +103,95 @@ struct KeyRecord {
   int flags = 0;
 };
 
-ScanEnd FindKey(CLittleBigDataBase& db, const std::string& text, const char* userId, const char* url, KeyRecord& hit) {
-  hit = KeyRecord{};
-  CUrlEntry scratch;
-  CUrlEntry plain;
-  return ScanRecords(db, text, scratch, plain, [&](const CUrlEntry& record, std::size_t begin, std::size_t length) {
-    if (std::strcmp(record.m_szUserId, userId) != 0 || std::strcmp(record.m_szUrl, url) != 0) return false;
-    hit.found = true;
-    hit.begin = begin;
-    hit.length = length;
-    hit.hasFlags = ReadStoredFlags(record, hit.flags);
-    return true;
-  });
+// Finds the first record of a key; after a hit, Record() is that record,
+// deciphered. Its two records are built once for any number of searches.
+class KeyFinder {
+ public:
+  explicit KeyFinder(CLittleBigDataBase& db) : db_(db) {}
+
+  ScanEnd Find(const std::string& text, const char* userId, const char* url, KeyRecord& hit) {
+    hit = KeyRecord{};
+    return ScanRecords(db_, text, scratch_, plain_, [&](const CUrlEntry& record, std::size_t begin, std::size_t size) {
+      if (std::strcmp(record.m_szUserId, userId) != 0 || std::strcmp(record.m_szUrl, url) != 0) return false;
+      hit.found = true;
+      hit.begin = begin;
+      hit.length = size;
+      hit.hasFlags = ReadStoredFlags(record, hit.flags);
+      return true;
+    });
+  }
+  const CUrlEntry& Record() const { return plain_; }
+
+ private:
+  CLittleBigDataBase& db_;
+  CUrlEntry scratch_;
+  CUrlEntry plain_;
+};
+
+// The boxes of a scan that met a damaged table or a record that does not
+// decipher.
+void ReportScanFailure(CLittleBigDataBase& db, ScanEnd end, const char* damageText) {
+  if (end == ScanEnd::kDamaged) {
+    OfferToClearDamagedTable(db.m_hWndOwner, db.m_szUrlDbPath, damageText, kClearQuestionText, kClearFailedLog);
+  } else {
+    MessageBoxA(db.m_hWndOwner, kDecodeErrorText, captions::kError, MB_ICONERROR);
+  }
 }
+
+// A rewrite of the URL table under the data directory's lock, worked out on
+// the table as it stands then. Nothing reaches the file unless the new table
+// reads back whole up to and including its last changed record. No box may
+// be shown while the lock is held (a box lets other work of the thread run,
+// which may want the lock too): failures are reported once Abort() or
+// Commit() has let it go.
+class UrlTableRewrite {
+ public:
+  explicit UrlTableRewrite(CLittleBigDataBase& db) : db_(db), finder_(db) {}
+
+  // False when the table could not be locked, read or rewritten.
+  bool Begin() {
+    if (!rewrite_.Begin(db_.m_szUrlDbPath)) return false;
+    change_.emplace(rewrite_.Content(), UrlParserInto(db_, parsed_));
+    return true;
+  }
+  const std::string& Text() { return change_->Text(); }
+
+  ScanEnd Find(const char* userId, const char* url, KeyRecord& hit) {
+    return finder_.Find(change_->Text(), userId, url, hit);
+  }
+  // The record of the last hit, deciphered.
+  const CUrlEntry& Found() const { return finder_.Record(); }
+  void Cut(const KeyRecord& hit) { change_->Cut(hit.begin, hit.length); }
+  // Appends one record, in one of the record writer's modes.
+  HRESULT Append(const CUrlEntry& sealed, int mode, const char* firstField = nullptr, int firstFieldLen = 0) {
+    const HRESULT hr = db_.AppendUrlRecordText(nullptr, change_->Text(), sealed, mode, firstField, firstFieldLen, 0);
+    change_->TakeAppended();
+    return hr;
+  }
+
+  enum class Outcome { kCommitted, kUnreadable, kWriteFailed };
+  // Writes the new table and puts it in place of the old one, or leaves the
+  // old one as it is.
+  Outcome Commit() {
+    if (!change_->ReadsBack()) {
+      rewrite_.Abort();
+      return Outcome::kUnreadable;
+    }
+    if (FAILED(record_framing::WriteText(rewrite_.Stream(), change_->Text())) || !rewrite_.Commit()) {
+      rewrite_.Abort();
+      return Outcome::kWriteFailed;
+    }
+    return Outcome::kCommitted;
+  }
+  void Abort() { rewrite_.Abort(); }
+
+ private:
+  CLittleBigDataBase& db_;
+  platform::LockedRewrite rewrite_;
+  CUrlEntry parsed_;
+  KeyFinder finder_;
+  std::optional<TableChange> change_;
+};
 
 // Two URLs agree in their first min(17, both lengths) bytes.
 bool SimilarUrls(const char* stored, const char* wanted) {
@@ -183,14 +260,10 @@ HRESULT CLittleBigDataBase::SearchUrlTable(const std::string& tableText, const c
       entry.SetFoundFlag(0);
       return S_OK;
     case ScanEnd::kDamaged:
-      entry.Clear();
-      entry.SetFoundFlag(0);
-      OfferToClearDamagedTable(m_hWndOwner, m_szUrlDbPath, kSearchDamagedText, kClearQuestionText, kClearFailedLog);
-      return E_FAIL;
     case ScanEnd::kUndecipherable:
       entry.Clear();
       entry.SetFoundFlag(0);
-      MessageBoxA(m_hWndOwner, kDecodeErrorText, captions::kError, MB_ICONERROR);
+      ReportScanFailure(*this, end, kSearchDamagedText);
       return E_FAIL;
   }
   return E_FAIL;
@@ -232,16 +305,10 @@ HRESULT CLittleBigDataBase::FindUrlRecord(const CGlobalUserEntry& user, const ch
 HRESULT CLittleBigDataBase::RemoveUrlRecord(std::string& tableText, const char* userId, const char* url) {
   if (userId == nullptr || url == nullptr) return E_INVALIDARG;
   KeyRecord hit;
-  switch (FindKey(*this, tableText, userId, url, hit)) {
-    case ScanEnd::kDamaged:
-      OfferToClearDamagedTable(m_hWndOwner, m_szUrlDbPath, kRemoveDamagedText, kClearQuestionText, kClearFailedLog);
-      return E_FAIL;
-    case ScanEnd::kUndecipherable:
-      MessageBoxA(m_hWndOwner, kDecodeErrorText, captions::kError, MB_ICONERROR);
-      return E_FAIL;
-    case ScanEnd::kEnd:
-    case ScanEnd::kStopped:
-      break;
+  const ScanEnd end = KeyFinder(*this).Find(tableText, userId, url, hit);
+  if (end == ScanEnd::kDamaged || end == ScanEnd::kUndecipherable) {
+    ReportScanFailure(*this, end, kRemoveDamagedText);
+    return E_FAIL;
   }
   if (hit.found) tableText.erase(hit.begin, hit.length);
   return S_OK;
@@ -309,28 +376,28 @@ HRESULT CLittleBigDataBase::StoreUrlRecord(const char* userId, const char* url, 
 
   const char* writeFailure = replacePath ? kReplaceWriteLog : kAddWriteLog;
   const char* lowLevelFailure = replacePath ? kReplaceLowLevelLog : kAddLowLevelLog;
+  // The damage a scan under the lock meets is named as the scan that would
+  // have met it before.
+  const char* damageText = replacePath ? kRemoveDamagedText : kSearchDamagedText;
 
   // From here on the table as it is now counts, not the copy read above.
-  // No box may be shown while the lock is held: a box lets other work of
-  // this thread run, which may want the lock too.
-  platform::LockedRewrite rewrite;
-  if (!rewrite.Begin(m_szUrlDbPath)) {
+  UrlTableRewrite rewrite(*this);
+  if (!rewrite.Begin()) {
     WriteLogMessage(writeFailure, LOG_STAMPED);
     return E_FAIL;
   }
-  std::string text = rewrite.Content();
   KeyRecord current;
-  const ScanEnd end = FindKey(*this, text, userId, url, current);
+  const ScanEnd end = rewrite.Find(userId, url, current);
   if (end == ScanEnd::kDamaged || end == ScanEnd::kUndecipherable) {
     rewrite.Abort();
-    WriteLogMessage(writeFailure, LOG_STAMPED);
+    ReportScanFailure(*this, end, damageText);
     return E_FAIL;
   }
   if (current.found) {
     // Stored by someone else meanwhile: an add-only store never replaces,
     // any other store replaces it so that the key stays unique.
     if (!replacePath && nQuestionMode == STORE_ADD_ONLY) return S_OK;
-    text.erase(current.begin, current.length);
+    rewrite.Cut(current);
   }
   if (keepStoredFlags) {
     const int latestFlags = (current.found && current.hasFlags) ? current.flags : 0;
@@ -344,16 +411,22 @@ HRESULT CLittleBigDataBase::StoreUrlRecord(const char* userId, const char* url, 
     }
   }
 
-  // The original file stays as it was until the rename, so a failed write
-  // leaves the former table in place.
-  if (FAILED(AppendUrlRecordText(rewrite.Stream(), text, sealed, APPEND_TABLE_RECORD, nullptr, 0, 1))) {
+  // The original file stays as it was until the new one is renamed over it,
+  // so a failed write leaves the former table in place.
+  if (FAILED(rewrite.Append(sealed, APPEND_TABLE_RECORD))) {
     rewrite.Abort();
     WriteLogMessage(lowLevelFailure, LOG_STAMPED);
     return E_FAIL;
   }
-  if (!rewrite.Commit()) {
-    WriteLogMessage(lowLevelFailure, LOG_STAMPED);
-    return E_FAIL;
+  switch (rewrite.Commit()) {
+    case UrlTableRewrite::Outcome::kCommitted:
+      break;
+    case UrlTableRewrite::Outcome::kUnreadable:
+      ReportScanFailure(*this, ScanEnd::kDamaged, damageText);
+      return E_FAIL;
+    case UrlTableRewrite::Outcome::kWriteFailed:
+      WriteLogMessage(lowLevelFailure, LOG_STAMPED);
+      return E_FAIL;
   }
 
   if (nQuestionMode != STORE_QUIET) MessageBoxA(m_hWndOwner, kUpdatedText, captions::kInformation, MB_ICONINFORMATION);

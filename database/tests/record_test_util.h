@@ -1,6 +1,10 @@
 #pragma once
 // Helpers shared by the record tests.
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <initializer_list>
 #include <string>
@@ -34,6 +38,15 @@ template <std::size_t N>
 void SetBytes(char (&slot)[N], std::int32_t& length, const std::string& bytes) {
   SetText(slot, bytes);
   length = static_cast<std::int32_t>(bytes.size());
+}
+
+// Whether another writer could take the data directory's lock now.
+inline bool DataDirLockIsFree(const std::string& dir) {
+  const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool isFree = flock(fd, LOCK_EX | LOCK_NB) == 0;
+  close(fd);
+  return isFree;
 }
 
 }  // namespace record_test

@@ -483,6 +483,89 @@ TEST_F(UrlTableTest, DamagedTableBoxesAndTheClearQuestion) {
   }
 }
 
+// A store must never report success for a record that cannot be read back:
+// the change is not written, and the damaged-table box and question stand
+// in for the success box.
+TEST_F(UrlTableTest, AStoreThatWouldNotReadBackWritesNothing) {
+  const Plain a = Rec("7", "http://a.example/");
+  const Plain b = Rec("7", "http://b.example/");
+  const Plain c = Rec("7", "http://c.example/");
+  struct Case {
+    const char* name;
+    std::string table;
+    std::string url;
+    int mode;
+    int kind;
+    std::vector<Box> boxes;  // before the clear question; empty: stored
+  };
+  const Case cases[] = {
+      {"one stray byte", "x", c.url, STORE_ASK_UPDATE, STORE_KIND_PAGE, {kSearchDamaged}},
+      {"white space holding a TAB at the end", Sealed(a) + " \t\n", c.url, STORE_ASK_UPDATE, STORE_KIND_PAGE,
+       {kSearchDamaged}},
+      {"a TAB at the end, new key replaced", Sealed(a) + "\t", c.url, STORE_QUIET, STORE_KIND_REPLACE,
+       {kRemoveDamaged}},
+      {"replace before the damage", Sealed(a) + Sealed(b) + kCutRecord, a.url, STORE_QUIET, STORE_KIND_REPLACE,
+       {kRemoveDamaged}},
+      {"record command before the damage", Sealed(a) + Sealed(b) + kCutRecord, a.url, STORE_ASK_UPDATE,
+       STORE_KIND_PAGE, {kUpdateQuestion, kRemoveDamaged}},
+      {"white space without a TAB is harmless", Sealed(a) + " \n", c.url, STORE_ASK_UPDATE, STORE_KIND_PAGE, {}},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    WriteFileBytes(TablePath(), k.table);
+    ui().ClearRecord();
+    std::vector<Box> expected = k.boxes;
+    for (const auto& box : k.boxes) ui().AnswerBox(box.style & MB_YESNO ? IDYES : IDOK);
+    if (k.boxes.empty()) {
+      expected = {kUpdated};
+      ui().AnswerBox(IDOK);
+    } else {
+      expected.push_back(kClearQuestion);
+      ui().AnswerBox(IDNO);
+    }
+    const HRESULT hr = db().StoreUrlRecord("7", k.url.c_str(), "nl", "np", -1, k.mode, k.kind);
+    ExpectBoxes(expected);
+    if (k.boxes.empty()) {
+      EXPECT_EQ(hr, S_OK);
+      EXPECT_EQ(TableBytes(), k.table + Sealed(Rec("7", k.url, "nl", "np", "0", kNow)));
+      continue;
+    }
+    EXPECT_EQ(hr, E_FAIL);
+    EXPECT_EQ(TableBytes(), k.table);
+    // What the table held before its damage stays readable.
+    if (k.table != "x") {
+      EXPECT_EQ(FoundUrl("7", 0, a.url), a.url);
+    }
+  }
+
+  // Yes to the question clears the table, once the store has let it go.
+  WriteFileBytes(TablePath(), Sealed(a) + "\t");
+  ui().ClearRecord();
+  ui().AnswerBox(IDOK);
+  bool lockFree = false;
+  ui().AnswerBox(ScriptedBackend::BoxAnswer{IDYES, std::nullopt,
+                                            [&] { lockFree = record_test::DataDirLockIsFree(sandbox().DataDir()); }});
+  EXPECT_EQ(db().StoreUrlRecord("7", c.url.c_str(), "l", "p", 0, STORE_QUIET, STORE_KIND_PAGE), E_FAIL);
+  ExpectBoxes({kSearchDamaged, kClearQuestion});
+  EXPECT_TRUE(lockFree);
+  EXPECT_EQ(TableBytes(), "");
+
+  // Damage that comes about while the store asks is met under the lock, and
+  // reported the same way once the lock is let go.
+  Seed({a});
+  const std::string damaged = TableBytes() + kCutRecord;
+  ui().ClearRecord();
+  ui().AnswerBox(ScriptedBackend::BoxAnswer{IDYES, std::nullopt, [&] { WriteFileBytes(TablePath(), damaged); }});
+  ui().AnswerBox(IDOK);
+  ui().AnswerBox(ScriptedBackend::BoxAnswer{IDNO, std::nullopt,
+                                            [&] { lockFree = record_test::DataDirLockIsFree(sandbox().DataDir()); }});
+  lockFree = false;
+  EXPECT_EQ(db().StoreUrlRecord("7", c.url.c_str(), "l", "p", -1, STORE_ADD_ONLY, STORE_KIND_PAGE), E_FAIL);
+  ExpectBoxes({kAppendQuestion, kSearchDamaged, kClearQuestion});
+  EXPECT_TRUE(lockFree);
+  EXPECT_EQ(TableBytes(), damaged);
+}
+
 TEST_F(UrlTableTest, RecordsBeforeTheDamageAreFoundWithoutABox) {
   const Plain first = Rec("7", "http://first.example/");
   WriteFileBytes(TablePath(), Sealed(first) + kCutRecord);

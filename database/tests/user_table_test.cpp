@@ -222,15 +222,6 @@ TEST_F(UserTableTest, ATableThatCannotBeWrittenIsLogged) {
   EXPECT_TRUE(ui().Boxes().empty());
 }
 
-// Whether another writer could take the data directory's lock now.
-bool DataDirLockIsFree(const std::string& dir) {
-  const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool isFree = flock(fd, LOCK_EX | LOCK_NB) == 0;
-  close(fd);
-  return isFree;
-}
-
 TEST_F(UserTableTest, TheLogWritersBoxIsNotShownUnderTheLock) {
   // A log that cannot be opened makes the log writer show its box, which
   // lets other work of the thread run, and that may want the lock too.
@@ -238,7 +229,7 @@ TEST_F(UserTableTest, TheLogWritersBoxIsNotShownUnderTheLock) {
   ScriptDraws({4});
   bool lockFree = false;
   ui().AnswerBox(ScriptedBackend::BoxAnswer{IDOK, std::nullopt,
-                                            [&] { lockFree = DataDirLockIsFree(sandbox().DataDir()); }});
+                                            [&] { lockFree = record_test::DataDirLockIsFree(sandbox().DataDir()); }});
   int flag = 2;
   ASSERT_EQ(db().AddGlobalUser("ann", "a", &flag), S_OK);
   EXPECT_TRUE(lockFree);
