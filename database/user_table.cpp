@@ -98,6 +98,26 @@ Locate LocateUser(CLittleBigDataBase& db, const std::string& text, const char* u
   return Locate::kFound;
 }
 
+enum class Written { kDone, kUnreadable, kFailed };
+
+// Appends the record to the change and puts the new table in place of the
+// old one, unless it fails to read back whole; the lock is let go either way.
+Written AppendAndCommit(CLittleBigDataBase& db, platform::LockedRewrite& rewrite, TableChange& change,
+                        const CGlobalUserEntry& stored) {
+  Written written = Written::kFailed;
+  if (SUCCEEDED(db.WriteGlobalUserRecord(rewrite.Stream(), change.Text(), stored))) {
+    change.TakeAppended();
+    if (!change.ReadsBack()) {
+      written = Written::kUnreadable;
+    } else if (rewrite.Commit()) {
+      return Written::kDone;
+    }
+  }
+  // The table was never replaced, so it still holds what it held before.
+  rewrite.Abort();
+  return written;
+}
+
 }  // namespace
 
 HRESULT CLittleBigDataBase::FindUserByLogin(const char* login, CGlobalUserEntry& entry, bool& found) {
@@ -258,16 +278,20 @@ HRESULT CLittleBigDataBase::AddGlobalUser(const char* login, const char* passwor
   if (FAILED(plain->EncryptInto(*stored))) return E_FAIL;
 
   const bool created = !rewrite.Existed();
-  std::string tableText = rewrite.Content();
-  const bool written = SUCCEEDED(WriteGlobalUserRecord(rewrite.Stream(), tableText, *stored)) && rewrite.Commit();
-  // The table was never replaced when that failed, so it still holds what
-  // it held before.
-  if (!written) rewrite.Abort();
+  auto parsed = std::make_unique<CGlobalUserEntry>();
+  TableChange change(rewrite.Content(), user_table::ParserInto(*this, *parsed));
+  const Written written = AppendAndCommit(*this, rewrite, change, *stored);
   // Logged only once the lock is let go: the log writer may show a box.
   if (created) WriteLogMessage(kNoDatabaseLog, LOG_STAMPED);
-  if (!written) {
-    WriteLogMessage(kLowLevelFailedLog, LOG_STAMPED);
-    return E_FAIL;
+  switch (written) {
+    case Written::kDone:
+      break;
+    case Written::kUnreadable:
+      ShowDamaged(m_hWndOwner, m_szGlobalDbPath, kUserSearchDamaged);
+      return E_FAIL;
+    case Written::kFailed:
+      WriteLogMessage(kLowLevelFailedLog, LOG_STAMPED);
+      return E_FAIL;
   }
   if (noUsersFlag != nullptr) *noUsersFlag = 1;
   return S_OK;
@@ -294,11 +318,11 @@ HRESULT CLittleBigDataBase::UpdateGlobalUser(const char* userId, const char* pas
 
   // The record is taken from the table as it stands under the lock, so that
   // a change another writer made to it meanwhile is kept.
-  std::string tableText = rewrite.Content();
   auto current = std::make_unique<CGlobalUserEntry>();
+  TableChange change(rewrite.Content(), user_table::ParserInto(*this, *current));
   std::size_t offset = 0;
   std::size_t size = 0;
-  switch (LocateUser(*this, tableText, userId, *current, offset, size)) {
+  switch (LocateUser(*this, change.Text(), userId, *current, offset, size)) {
     case Locate::kFound:
       break;
     case Locate::kDamaged:
@@ -311,8 +335,8 @@ HRESULT CLittleBigDataBase::UpdateGlobalUser(const char* userId, const char* pas
       MessageBoxA(m_hWndOwner, kInexistentRecord, captions::kWarning, MB_ICONERROR);
       return S_OK;
   }
-  tableText.erase(offset, size);
   if (FAILED(current->DecryptInto(*ScannedGlobEntryDec))) return E_FAIL;
+  change.Cut(offset, size);
 
   // The owner's flag changes only with the profile that asked for it.
   int logonFlag = 1;
@@ -322,10 +346,15 @@ HRESULT CLittleBigDataBase::UpdateGlobalUser(const char* userId, const char* pas
     return E_FAIL;
   }
 
-  if (FAILED(WriteGlobalUserRecord(rewrite.Stream(), tableText, *stored)) || !rewrite.Commit()) {
-    rewrite.Abort();
-    WriteLogMessage(kLowLevelFailedLog, LOG_STAMPED);
-    return E_FAIL;
+  switch (AppendAndCommit(*this, rewrite, change, *stored)) {
+    case Written::kDone:
+      break;
+    case Written::kUnreadable:
+      ShowDamaged(m_hWndOwner, m_szGlobalDbPath, kRemoveSearchDamaged);
+      return E_FAIL;
+    case Written::kFailed:
+      WriteLogMessage(kLowLevelFailedLog, LOG_STAMPED);
+      return E_FAIL;
   }
   if (m_pLogonFlag != nullptr && logonFlag == 0) *m_pLogonFlag = 0;
   return S_OK;

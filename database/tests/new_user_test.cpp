@@ -410,6 +410,21 @@ TEST_F(NewUserTest, ADamagedTableIsAFreeLoginForTheStoreToRefuse) {
   }
 }
 
+// A table that ends in a stray byte would swallow the new record: the user
+// is not created, and never with the success box.
+TEST_F(NewUserTest, ARecordThatWouldNotReadBackIsNotCreated) {
+  testing_support::WriteFileBytes(TablePath(), "x");
+  Fill("carol", "pw");
+  ui().AnswerBox(IDOK, kUserSearchDamaged);
+  ui().AnswerBox(IDNO);
+  ui().AnswerBox(IDOK, kNotCreated);
+  int noUsers = 2;
+  EXPECT_EQ(db().CreateNewUser(&noUsers), S_OK);
+  EXPECT_EQ(ui().Boxes().size(), 3u);
+  EXPECT_EQ(noUsers, 2);
+  EXPECT_EQ(Table(), "x");
+}
+
 TEST_F(NewUserTest, ADialogThatCannotBeShownCountsAsCancel) {
   RegisterProgramResources();
   HINSTANCE other = reinterpret_cast<HINSTANCE>(static_cast<std::uintptr_t>(0x7b000));

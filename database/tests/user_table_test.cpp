@@ -239,6 +239,61 @@ TEST_F(UserTableTest, TheLogWritersBoxIsNotShownUnderTheLock) {
   EXPECT_EQ(Table(), TableBytes({NewUser("5", "ann", "a")}));
 }
 
+// An add or an update must never report success for a record that cannot
+// be read back: nothing is written, and the damaged-table box and question
+// follow once the lock is let go.
+TEST_F(UserTableTest, AChangeThatWouldNotReadBackWritesNothing) {
+  const std::string ann = TableBytes({NewUser("5", "ann", "a")});
+  const std::string bob = TableBytes({NewUser("6", "bob", "b")});
+  enum Change { kAdd, kUpdate };
+  struct Case {
+    const char* name;
+    std::string table;
+    Change change;
+    const char* damageText;  // nullptr: written
+  };
+  const Case cases[] = {
+      {"add after one stray byte", "x", kAdd, kUserSearchDamaged},
+      {"add after white space holding a TAB", ann + "\t\n", kAdd, kUserSearchDamaged},
+      {"update before the damage", ann + bob + "garbage\n", kUpdate, kRemoveSearchDamaged},
+      {"update, white space holding a TAB at the end", ann + bob + " \t", kUpdate, kRemoveSearchDamaged},
+      {"add after white space without a TAB", ann + " \n", kAdd, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFileBytes(TablePath(), c.table);
+    ui().ClearRecord();
+    bool lockFree = false;
+    if (c.damageText != nullptr) {
+      ui().AnswerBox(IDOK);
+      ui().AnswerBox(ScriptedBackend::BoxAnswer{
+          IDNO, std::nullopt, [&] { lockFree = record_test::DataDirLockIsFree(sandbox().DataDir()); }});
+    }
+    ScriptDraws({9});
+    int flag = 2;
+    const HRESULT hr = c.change == kAdd ? db().AddGlobalUser("cy", "c", &flag)
+                                        : db().UpdateGlobalUser("5", "new", nullptr, nullptr, nullptr);
+    if (c.damageText == nullptr) {
+      EXPECT_EQ(hr, S_OK);
+      EXPECT_EQ(Table(), c.table + TableBytes({NewUser("10", "cy", "c")}));
+      EXPECT_TRUE(ui().Boxes().empty());
+      continue;
+    }
+    EXPECT_EQ(hr, E_FAIL);
+    ExpectDamageBoxes(c.damageText);
+    EXPECT_TRUE(lockFree);
+    EXPECT_EQ(flag, 2);
+    EXPECT_EQ(Table(), c.table);
+    if (c.table != "x") {
+      // What the table held before its damage stays readable.
+      CGlobalUserEntry entry;
+      EXPECT_EQ(db().FindUserById("5", entry), S_OK);
+      EXPECT_STREQ(entry.m_szPassword, "a");
+    }
+    user_ids::SetRandomSource(nullptr);
+  }
+}
+
 // A table whose second record is damaged.
 class DamagedTableTest : public UserTableTest {
  protected:
