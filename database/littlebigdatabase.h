@@ -119,6 +119,9 @@ class CLittleBigDataBase {
   HRESULT LookupLogin(const char* login, char* password, char* userId, bool& found);
   HRESULT FindUserById(const char* userId, CGlobalUserEntry& entry);
   HRESULT GetNextGlobalUser(char* userId, char* login, long& position);
+  // S_FALSE, with nothing added, when the table holds the login already (as
+  // it stands under the lock, so that two processes adding one login at
+  // once give one user).
   HRESULT AddGlobalUser(const char* login, const char* password, int* noUsersFlag);
   HRESULT UpdateGlobalUser(const char* userId, const char* password, const char* status, const char* profile,
                            const char* timestamp);

@@ -64,7 +64,14 @@ HRESULT CLittleBigDataBase::CreateNewUser(int* noUsersFlag) {
       MessageBoxA(m_hWndOwner, kLoginTaken, captions::kNotification, MB_ICONINFORMATION);
       continue;
     }
-    if (SUCCEEDED(AddGlobalUser(dlg.m_szLogin, dlg.m_szPassword, noUsersFlag))) {
+    // Another process may have taken the login since it was looked up; the
+    // store finds that out under the table's lock.
+    const HRESULT added = AddGlobalUser(dlg.m_szLogin, dlg.m_szPassword, noUsersFlag);
+    if (added == S_FALSE) {
+      MessageBoxA(m_hWndOwner, kLoginTaken, captions::kNotification, MB_ICONINFORMATION);
+      continue;
+    }
+    if (SUCCEEDED(added)) {
       MessageBoxA(m_hWndOwner, kCreated, "Morvidex Information !", MB_ICONINFORMATION);
     } else {
       MessageBoxA(m_hWndOwner, kNotCreated, "Morvidex Error !", MB_ICONERROR);

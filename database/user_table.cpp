@@ -61,19 +61,26 @@ void CopyOut(char* out, const char* text) {
 
 enum class Collect { kDone, kDamaged, kCipherFailed };
 
-// The IDs in use in a table text. One cipher object serves the whole scan
-// and only the ID field is deciphered, so that even a full table is read in
-// a moment.
-Collect CollectTakenIds(CLittleBigDataBase& db, const std::string& text, user_ids::TakenIds& taken) {
+// What a new user depends on in a table text: the IDs in use and whether
+// its login is taken. One cipher object serves the whole scan and only the
+// ID and the login are deciphered, so that even a full table is read in a
+// moment.
+Collect ScanForNewUser(CLittleBigDataBase& db, const std::string& text, const char* login, user_ids::TakenIds& taken,
+                       bool& loginTaken) {
+  loginTaken = false;
   auto record = std::make_unique<CGlobalUserEntry>();
   CDataCodec codec;
   char id[kFieldBufferSize];
+  char name[kFieldBufferSize];
   bool cipherFailed = false;
   user_table::TextReader table(db, text);
   const ScanEnd end = user_table::Scan(table, *record, [&](const CGlobalUserEntry& r) {
-    cipherFailed = !DecipherField(codec, r.m_szUserId, r.m_nUserIdLen, id, sizeof id);
-    if (!cipherFailed) taken.MarkText(id);
-    return cipherFailed;
+    cipherFailed = !DecipherField(codec, r.m_szUserId, r.m_nUserIdLen, id, sizeof id) ||
+                   !DecipherField(codec, r.m_szLogin, r.m_nLoginLen, name, sizeof name);
+    if (cipherFailed) return true;
+    taken.MarkText(id);
+    loginTaken = loginTaken || std::strcmp(name, login) == 0;
+    return false;
   });
   if (end == ScanEnd::kDamaged) return Collect::kDamaged;
   return cipherFailed ? Collect::kCipherFailed : Collect::kDone;
@@ -236,7 +243,8 @@ HRESULT CLittleBigDataBase::AddGlobalUser(const char* login, const char* passwor
   std::string seen;
   const bool seenTable = ReadTableFile(m_szGlobalDbPath, seen);
   auto taken = std::make_unique<user_ids::TakenIds>();
-  const Collect seenScan = CollectTakenIds(*this, seen, *taken);
+  bool loginTaken = false;
+  const Collect seenScan = ScanForNewUser(*this, seen, login, *taken, loginTaken);
   if (seenScan != Collect::kDone) {
     if (seenScan == Collect::kDamaged) ShowDamaged(m_hWndOwner, m_szGlobalDbPath, kUserSearchDamaged);
     return E_FAIL;
@@ -248,16 +256,20 @@ HRESULT CLittleBigDataBase::AddGlobalUser(const char* login, const char* passwor
     WriteLogMessage(kAppendFailedLog, LOG_STAMPED);
     return E_FAIL;
   }
-  // Another writer may have added users since; the ID must be free in the
-  // table that is about to be replaced.
+  // Another writer may have added users since: the ID must be free and the
+  // login unused in the table that is about to be replaced.
   if (rewrite.Content() != seen) {
     taken = std::make_unique<user_ids::TakenIds>();
-    const Collect scan = CollectTakenIds(*this, rewrite.Content(), *taken);
+    const Collect scan = ScanForNewUser(*this, rewrite.Content(), login, *taken, loginTaken);
     if (scan != Collect::kDone) {
       rewrite.Abort();
       if (scan == Collect::kDamaged) ShowDamaged(m_hWndOwner, m_szGlobalDbPath, kUserSearchDamaged);
       return E_FAIL;
     }
+  }
+  if (loginTaken) {
+    rewrite.Abort();
+    return S_FALSE;
   }
   int newId = 0;
   if (!user_ids::ChooseFreeId(*taken, newId)) {

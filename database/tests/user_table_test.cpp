@@ -155,6 +155,22 @@ TEST_F(UserTableTest, AddFindLookupAndUpdateKeepOrderOfLastChange) {
   EXPECT_TRUE(ui().Boxes().empty());
 }
 
+// A login stays unique: the store itself refuses one that the table holds.
+TEST_F(UserTableTest, AddingATakenLoginAddsNothing) {
+  WriteTable({NewUser("5", "ann", "a"), NewUser("6", "bob", "b")});
+  const std::string before = Table();
+  ScriptDraws({});
+  int flag = 2;
+  EXPECT_EQ(db().AddGlobalUser("bob", "other", &flag), S_FALSE);
+  EXPECT_EQ(flag, 2);
+  EXPECT_EQ(Table(), before);
+  // Logins differ by letter case.
+  ScriptDraws({8});
+  EXPECT_EQ(db().AddGlobalUser("Bob", "other", &flag), S_OK);
+  EXPECT_EQ(Users().back(), NewUser("9", "Bob", "other"));
+  EXPECT_TRUE(ui().Boxes().empty());
+}
+
 TEST_F(UserTableTest, GetNextGlobalUserWalksTheTableInFileOrder) {
   WriteTable({NewUser("5", "ann", "a"), NewUser("17", "bob", "b"), NewUser("99999", "cy", "c")});
   std::vector<std::pair<std::string, std::string>> seen;
