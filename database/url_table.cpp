@@ -8,10 +8,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 
+#include "database/data_codec.h"
 #include "database/global_user_entry.h"
 #include "database/littlebigdatabase.h"
 #include "database/log_writer.h"
@@ -431,4 +434,170 @@ HRESULT CLittleBigDataBase::StoreUrlRecord(const char* userId, const char* url, 
 
   if (nQuestionMode != STORE_QUIET) MessageBoxA(m_hWndOwner, kUpdatedText, captions::kInformation, MB_ICONINFORMATION);
   return S_OK;
+}
+
+CUrlTableEdit CUrlTableEdit::Remove(const char* userId, const char* url) {
+  CUrlTableEdit edit;
+  edit.nKind = URL_EDIT_REMOVE;
+  edit.userId = userId != nullptr ? userId : "";
+  edit.url = url != nullptr ? url : "";
+  return edit;
+}
+
+CUrlTableEdit CUrlTableEdit::SetFlags(const char* userId, const char* url, int flags, int flagsMask) {
+  CUrlTableEdit edit = Remove(userId, url);
+  edit.nKind = URL_EDIT_SET_FLAGS;
+  edit.nFlags = flags;
+  edit.nFlagsMask = flagsMask;
+  return edit;
+}
+
+CUrlTableEdit CUrlTableEdit::Add(const char* userId, const CUrlEntry& sealed) {
+  CUrlTableEdit edit;
+  edit.nKind = URL_EDIT_ADD;
+  edit.userId = userId != nullptr ? userId : "";
+  const auto fields = sealed.Fields();
+  for (std::size_t i = 0; i < edit.sealedFields.size(); ++i) {
+    const auto& field = fields[i + 1];
+    if (field.length > 0) edit.sealedFields[i].assign(field.data, static_cast<std::size_t>(field.length));
+  }
+  return edit;
+}
+
+CUrlTableEdit CUrlTableEdit::Replace(const char* userId, const CUrlEntry& sealed) {
+  CUrlTableEdit edit = Add(userId, sealed);
+  edit.nKind = URL_EDIT_REPLACE;
+  return edit;
+}
+
+namespace {
+
+// What an appending edit needs ready before the lock is taken: its record,
+// fields 2 to 5 enciphered as given, the owner's ID enciphered, and the
+// plain URL of its key.
+struct PreparedAppend {
+  std::unique_ptr<CUrlEntry> sealed;
+  char ownerId[kUserIdBufferSize] = {};
+  std::int32_t ownerIdLength = 0;
+  std::string url;
+};
+
+bool Appends(const CUrlTableEdit& edit) { return edit.nKind == URL_EDIT_ADD || edit.nKind == URL_EDIT_REPLACE; }
+
+// E_INVALIDARG for an edit that is none of the kinds or does not fit a
+// record; E_FAIL when the cipher fails.
+HRESULT Prepare(const CUrlTableEdit& edit, CDataCodec& codec, PreparedAppend& out) {
+  if (edit.userId.size() >= kUserIdBufferSize) return E_INVALIDARG;
+  if (edit.nKind == URL_EDIT_REMOVE || edit.nKind == URL_EDIT_SET_FLAGS) {
+    return edit.url.size() < kFieldBufferSize ? S_OK : E_INVALIDARG;
+  }
+  if (!Appends(edit)) return E_INVALIDARG;
+  out.sealed = std::make_unique<CUrlEntry>();
+  const auto slots = out.sealed->Fields();
+  for (std::size_t i = 0; i < edit.sealedFields.size(); ++i) {
+    const std::string& bytes = edit.sealedFields[i];
+    const auto& slot = slots[i + 1];
+    if (bytes.size() >= slot.size) return E_INVALIDARG;
+    std::memcpy(slot.data, bytes.data(), bytes.size());
+    *slot.length = static_cast<std::int32_t>(bytes.size());
+  }
+  char url[kFieldBufferSize];
+  if (!record_framing::DecipherField(codec, out.sealed->m_szUrl, out.sealed->m_nUrlLen, url, sizeof url) ||
+      !record_framing::EncipherField(codec, edit.userId.c_str(), edit.userId.size(), out.ownerId,
+                                     sizeof out.ownerId, out.ownerIdLength)) {
+    return E_FAIL;
+  }
+  out.url.assign(url, static_cast<std::size_t>(out.sealed->m_nUrlLen));
+  return S_OK;
+}
+
+}  // namespace
+
+HRESULT CLittleBigDataBase::ApplyUrlTableChange(std::vector<CUrlTableEdit>& edits) {
+  for (auto& edit : edits) edit.nResult = URL_EDIT_NOT_APPLIED;
+  std::vector<PreparedAppend> prepared(edits.size());
+  {
+    CDataCodec codec;
+    for (std::size_t i = 0; i < edits.size(); ++i) {
+      const HRESULT hr = Prepare(edits[i], codec, prepared[i]);
+      if (hr == E_FAIL) WriteLogMessage(kEncipherLog, LOG_STAMPED);
+      if (FAILED(hr)) return hr;
+    }
+  }
+  char timestamp[15];
+  MakeTimestampText(timestamp, sizeof timestamp);
+  auto record = std::make_unique<CUrlEntry>();
+  auto sealed = std::make_unique<CUrlEntry>();
+
+  UrlTableRewrite rewrite(*this);
+  if (!rewrite.Begin()) {
+    WriteLogMessage(kReplaceWriteLog, LOG_STAMPED);
+    return E_FAIL;
+  }
+  // Each step's failure is reported only once the lock is let go.
+  const auto fail = [&](auto report) {
+    rewrite.Abort();
+    for (auto& edit : edits) edit.nResult = URL_EDIT_NOT_APPLIED;
+    report();
+    return E_FAIL;
+  };
+  bool changed = false;
+  for (std::size_t i = 0; i < edits.size(); ++i) {
+    CUrlTableEdit& edit = edits[i];
+    const PreparedAppend& append = prepared[i];
+    const char* url = Appends(edit) ? append.url.c_str() : edit.url.c_str();
+    KeyRecord hit;
+    const ScanEnd end = rewrite.Find(edit.userId.c_str(), url, hit);
+    if (end == ScanEnd::kDamaged || end == ScanEnd::kUndecipherable) {
+      return fail([&] { ReportScanFailure(*this, end, kRemoveDamagedText); });
+    }
+    if (!hit.found && (edit.nKind == URL_EDIT_REMOVE || edit.nKind == URL_EDIT_SET_FLAGS)) {
+      edit.nResult = URL_EDIT_NOT_FOUND;
+      continue;
+    }
+    if (hit.found && edit.nKind == URL_EDIT_ADD) {
+      edit.nResult = URL_EDIT_EXISTS;
+      continue;
+    }
+
+    HRESULT appended = S_OK;
+    if (edit.nKind == URL_EDIT_SET_FLAGS) {
+      // The record as stored now, with its new flags.
+      const CUrlEntry& found = rewrite.Found();
+      record->Clear();
+      CopyField(record->m_szUserId, found.m_szUserId);
+      CopyField(record->m_szUrl, found.m_szUrl);
+      CopyField(record->m_szLogin, found.m_szLogin);
+      CopyField(record->m_szPassword, found.m_szPassword);
+      const int stored = hit.hasFlags ? hit.flags : 0;
+      const int flags = (stored & ~edit.nFlagsMask) | (edit.nFlags & edit.nFlagsMask);
+      if (FAILED(SealRecord(*record, timestamp, flags, *sealed))) {
+        return fail([] { WriteLogMessage(kEncipherLog, LOG_STAMPED); });
+      }
+      rewrite.Cut(hit);
+      appended = rewrite.Append(*sealed, APPEND_TABLE_RECORD);
+    } else if (Appends(edit)) {
+      if (hit.found) rewrite.Cut(hit);
+      appended = rewrite.Append(*append.sealed, APPEND_REKEYED_RECORD, append.ownerId, append.ownerIdLength);
+    } else {
+      rewrite.Cut(hit);
+    }
+    if (FAILED(appended)) return fail([] { WriteLogMessage(kReplaceLowLevelLog, LOG_STAMPED); });
+    edit.nResult = URL_EDIT_APPLIED;
+    changed = true;
+  }
+
+  if (!changed) {
+    rewrite.Abort();
+    return S_OK;
+  }
+  switch (rewrite.Commit()) {
+    case UrlTableRewrite::Outcome::kCommitted:
+      return S_OK;
+    case UrlTableRewrite::Outcome::kUnreadable:
+      return fail([&] { ReportScanFailure(*this, ScanEnd::kDamaged, kRemoveDamagedText); });
+    case UrlTableRewrite::Outcome::kWriteFailed:
+      break;
+  }
+  return fail([] { WriteLogMessage(kReplaceLowLevelLog, LOG_STAMPED); });
 }
