@@ -125,6 +125,22 @@ Written AppendAndCommit(CLittleBigDataBase& db, platform::LockedRewrite& rewrite
   return written;
 }
 
+// S_OK for a table that was written; otherwise the box or the log line of
+// the failure, once the lock is let go, and E_FAIL.
+HRESULT ReportWritten(CLittleBigDataBase& db, Written written, const char* damageText) {
+  switch (written) {
+    case Written::kDone:
+      return S_OK;
+    case Written::kUnreadable:
+      ShowDamaged(db.m_hWndOwner, db.m_szGlobalDbPath, damageText);
+      break;
+    case Written::kFailed:
+      WriteLogMessage(kLowLevelFailedLog, LOG_STAMPED);
+      break;
+  }
+  return E_FAIL;
+}
+
 }  // namespace
 
 HRESULT CLittleBigDataBase::FindUserByLogin(const char* login, CGlobalUserEntry& entry, bool& found) {
@@ -295,16 +311,7 @@ HRESULT CLittleBigDataBase::AddGlobalUser(const char* login, const char* passwor
   const Written written = AppendAndCommit(*this, rewrite, change, *stored);
   // Logged only once the lock is let go: the log writer may show a box.
   if (created) WriteLogMessage(kNoDatabaseLog, LOG_STAMPED);
-  switch (written) {
-    case Written::kDone:
-      break;
-    case Written::kUnreadable:
-      ShowDamaged(m_hWndOwner, m_szGlobalDbPath, kUserSearchDamaged);
-      return E_FAIL;
-    case Written::kFailed:
-      WriteLogMessage(kLowLevelFailedLog, LOG_STAMPED);
-      return E_FAIL;
-  }
+  if (FAILED(ReportWritten(*this, written, kUserSearchDamaged))) return E_FAIL;
   if (noUsersFlag != nullptr) *noUsersFlag = 1;
   return S_OK;
 }
@@ -358,15 +365,8 @@ HRESULT CLittleBigDataBase::UpdateGlobalUser(const char* userId, const char* pas
     return E_FAIL;
   }
 
-  switch (AppendAndCommit(*this, rewrite, change, *stored)) {
-    case Written::kDone:
-      break;
-    case Written::kUnreadable:
-      ShowDamaged(m_hWndOwner, m_szGlobalDbPath, kRemoveSearchDamaged);
-      return E_FAIL;
-    case Written::kFailed:
-      WriteLogMessage(kLowLevelFailedLog, LOG_STAMPED);
-      return E_FAIL;
+  if (FAILED(ReportWritten(*this, AppendAndCommit(*this, rewrite, change, *stored), kRemoveSearchDamaged))) {
+    return E_FAIL;
   }
   if (m_pLogonFlag != nullptr && logonFlag == 0) *m_pLogonFlag = 0;
   return S_OK;

@@ -2,10 +2,14 @@
 // Helpers shared by the record tests.
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <functional>
 #include <initializer_list>
 #include <string>
 
@@ -47,6 +51,25 @@ inline bool DataDirLockIsFree(const std::string& dir) {
   const bool isFree = flock(fd, LOCK_EX | LOCK_NB) == 0;
   close(fd);
   return isFree;
+}
+
+// Runs body in a child process whose writes beyond `limit` bytes fail, as on
+// a full disk; the child's exit code is body's result (-1 when it did not
+// exit).
+inline int ExitCodeUnderFileSizeLimit(std::size_t limit, const std::function<int()>& body) {
+  const pid_t pid = fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit rl{};
+    getrlimit(RLIMIT_FSIZE, &rl);
+    rl.rlim_cur = limit;
+    setrlimit(RLIMIT_FSIZE, &rl);
+    _exit(body());
+  }
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
 }
 
 }  // namespace record_test

@@ -2,11 +2,6 @@
 // stored forms, the favorites manager, the import): each edit decided on
 // the table as it stands under the lock, all written in one rewrite or none.
 
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -230,23 +225,13 @@ TEST_F(UrlTableChangeTest, AFailedWriteLeavesTheTableAsItWas) {
   const Plain a = Rec("7", "http://a.example/");
   Seed({a, Rec("7", "http://z.example/")});
   const std::string before = TableBytes();
-  const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    signal(SIGXFSZ, SIG_IGN);
-    rlimit limit{};
-    getrlimit(RLIMIT_FSIZE, &limit);
-    limit.rlim_cur = before.size() + 1024;
-    setrlimit(RLIMIT_FSIZE, &limit);
+  const int code = record_test::ExitCodeUnderFileSizeLimit(before.size() + 1024, [&] {
     Edits edits = {Favourite(a, true), Add("7", Rec("7", "http://big.example/", "l", std::string(3000, 'p')))};
     const HRESULT hr = db().ApplyUrlTableChange(edits);
     const bool untouched = Results(edits) == std::vector<int>(2, URL_EDIT_NOT_APPLIED);
-    _exit(hr == E_FAIL && untouched && ui().Boxes().empty() ? 0 : 1);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+    return hr == E_FAIL && untouched && ui().Boxes().empty() ? 0 : 1;
+  });
+  EXPECT_EQ(code, 0);
   EXPECT_EQ(TableBytes(), before);
   EXPECT_NE(Log().find("Error - Could not update/write to url database in low level!\n"), std::string::npos);
 

@@ -246,21 +246,11 @@ TEST_F(UrlTableTest, AFailingWriterKeepsTheOldTable) {
     SCOPED_TRACE(c.name);
     Seed({Rec("7", "http://a.example/"), Rec("7", "http://z.example/")});
     const std::string before = TableBytes();
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      signal(SIGXFSZ, SIG_IGN);
-      rlimit limit{};
-      getrlimit(RLIMIT_FSIZE, &limit);
-      limit.rlim_cur = before.size() + 1024;
-      setrlimit(RLIMIT_FSIZE, &limit);
+    const int code = record_test::ExitCodeUnderFileSizeLimit(before.size() + 1024, [&] {
       const HRESULT hr = db().StoreUrlRecord("7", c.url, "l", password.c_str(), 0, c.mode, c.kind);
-      _exit(hr == E_FAIL && ui().Boxes().empty() ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+      return hr == E_FAIL && ui().Boxes().empty() ? 0 : 1;
+    });
+    EXPECT_EQ(code, 0);
     EXPECT_EQ(TableBytes(), before);
     EXPECT_NE(Log().find(c.logLine), std::string::npos);
   }
