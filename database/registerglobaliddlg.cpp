@@ -1,8 +1,8 @@
-#include "database/program_texts.h"
 #include "database/registerglobaliddlg.h"
 
 #include <cstring>
 
+#include "database/program_texts.h"
 #include "database/secret_text.h"
 #include "resources/resources.h"
 

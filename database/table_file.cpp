@@ -1,4 +1,3 @@
-#include "database/program_texts.h"
 #include "database/table_file.h"
 
 #include <algorithm>
@@ -8,6 +7,7 @@
 
 #include "database/littlebigdatabase.h"
 #include "database/log_writer.h"
+#include "database/program_texts.h"
 #include "database/record_framing.h"
 #include "platform/base/locked_rewrite.h"
 #include "platform/ui/services/messagebox.h"

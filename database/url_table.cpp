@@ -1,10 +1,12 @@
-// The URL table morvidexLP.cdb: lookups, the exact and the smart scan, and
-// the store that adds or replaces one record.
+// The URL table morvidexLP.cdb: lookups, the exact and the smart scan, the
+// store that adds or replaces one record, and the change that applies a
+// list of edits.
 //
 // A store asks its questions on the copy it read, without any lock, and then
 // applies its change to the file as it stands at the moment of writing, under
 // the data directory's lock; so a store that waited on a question never
-// writes back a stale copy over another store's record.
+// writes back a stale copy over another store's record. The list of edits is
+// decided on the file as it stands under the lock as well.
 
 #include <algorithm>
 #include <cstdio>
@@ -157,8 +159,6 @@ class UrlTableRewrite {
     change_.emplace(rewrite_.Content(), UrlParserInto(db_, parsed_));
     return true;
   }
-  const std::string& Text() { return change_->Text(); }
-
   ScanEnd Find(const char* userId, const char* url, KeyRecord& hit) {
     return finder_.Find(change_->Text(), userId, url, hit);
   }
