@@ -337,8 +337,9 @@ HRESULT CLittleBigDataBase::UpdateGlobalUser(const char* userId, const char* pas
 
   // The record is taken from the table as it stands under the lock, so that
   // a change another writer made to it meanwhile is kept.
+  auto parsed = std::make_unique<CGlobalUserEntry>();
+  TableChange change(rewrite.Content(), user_table::ParserInto(*this, *parsed));
   auto current = std::make_unique<CGlobalUserEntry>();
-  TableChange change(rewrite.Content(), user_table::ParserInto(*this, *current));
   std::size_t offset = 0;
   std::size_t size = 0;
   switch (LocateUser(*this, change.Text(), userId, *current, offset, size)) {

@@ -47,6 +47,8 @@ class Reader {
 class TextReader {
  public:
   TextReader(CLittleBigDataBase& db, const std::string& text);
+  TextReader(const TextReader&) = delete;
+  TextReader& operator=(const TextReader&) = delete;
 
   // The next record, enciphered, into `record`.
   Next Read(CGlobalUserEntry& record);
