@@ -3,9 +3,11 @@
 // in the slots, byte counts in the lengths) or plain (NUL-terminated texts,
 // lengths 0).
 
+#include <array>
 #include <cstdint>
 
 #include "database/littlebigdatabase.h"
+#include "database/record_framing.h"
 #include "platform/base/win_types.h"
 
 class CGlobalUserEntry {
@@ -32,6 +34,12 @@ class CGlobalUserEntry {
   HRESULT EncryptUpdatedInto(CGlobalUserEntry& target, const char* userId, const char* password, const char* status,
                              const char* profile, const char* timestamp, int* pLogonFlag);
 
+  // The six fields in file order, each with its slot and length: the one
+  // list that every per-field loop works through.
+  static constexpr int kFieldCount = 6;
+  std::array<record_framing::FieldSlot, kFieldCount> Fields();
+  std::array<record_framing::FieldBytes, kFieldCount> Fields() const;
+
   BYTE m_bFound;
   std::int32_t m_nUserIdLen;
   std::int32_t m_nLoginLen;
@@ -45,4 +53,21 @@ class CGlobalUserEntry {
   char m_szStatus[kFieldBufferSize];
   char m_szProfile[kFieldBufferSize];
   char m_szTimestamp[kFieldBufferSize];
+
+ private:
+  template <typename Entry>
+  static auto ListFields(Entry& e) {
+    const record_framing::FieldOf make;
+    return std::array{make(e.m_szUserId, e.m_nUserIdLen),     make(e.m_szLogin, e.m_nLoginLen),
+                      make(e.m_szPassword, e.m_nPasswordLen), make(e.m_szStatus, e.m_nStatusLen),
+                      make(e.m_szProfile, e.m_nProfileLen),   make(e.m_szTimestamp, e.m_nTimestampLen)};
+  }
 };
+
+inline std::array<record_framing::FieldSlot, CGlobalUserEntry::kFieldCount> CGlobalUserEntry::Fields() {
+  return ListFields(*this);
+}
+
+inline std::array<record_framing::FieldBytes, CGlobalUserEntry::kFieldCount> CGlobalUserEntry::Fields() const {
+  return ListFields(*this);
+}

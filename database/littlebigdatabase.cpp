@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "database/data_directory.h"
+#include "database/program_texts.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/services/messagebox.h"
 
@@ -54,7 +55,7 @@ HRESULT CLittleBigDataBase::Initialize() {
   CopyName(m_szUrlDbFileName, sizeof m_szUrlDbFileName, kUrlDbFileName);
   CopyName(m_szGlobalDbFileName, sizeof m_szGlobalDbFileName, kGlobalDbFileName);
   if (FAILED(ReadDbPathsFromRegistry())) {
-    MessageBoxA(nullptr, "This Windows user does not have enough privileges to run Morvidex!", "Morvidex Error...",
+    MessageBoxA(nullptr, "This Windows user does not have enough privileges to run Morvidex!", captions::kError,
                 MB_ICONERROR);
     return E_FAIL;
   }
@@ -70,7 +71,7 @@ HRESULT CLittleBigDataBase::ReadDbPathsFromRegistry() {
   const std::string keyName = ProgramRegistryKey();
   HKEY key = nullptr;
   if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, keyName.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
-    MessageBoxA(m_hWndOwner, "Could not read from Registry !!", "Morvidex Error...", MB_ICONERROR);
+    MessageBoxA(m_hWndOwner, "Could not read from Registry !!", captions::kError, MB_ICONERROR);
     return E_FAIL;
   }
   char value[kNameBufferSize];
@@ -78,7 +79,7 @@ HRESULT CLittleBigDataBase::ReadDbPathsFromRegistry() {
   RegCloseKey(key);
 
   if (rc == ERROR_FILE_NOT_FOUND) {
-    MessageBoxA(m_hWndOwner, "Could not read entry from Registry !!", "Morvidex Error...", MB_ICONERROR);
+    MessageBoxA(m_hWndOwner, "Could not read entry from Registry !!", captions::kError, MB_ICONERROR);
     return E_FAIL;
   }
   // Any other read error leaves the paths empty without a word; every file

@@ -3,8 +3,10 @@
 // owner of the boxes shown, the owner's logon flag and the session timeout.
 // It keeps no records between calls; every operation reads the file it needs.
 
+#include <array>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "platform/base/win_types.h"
 #include "platform/com/atlstr.h"
@@ -61,12 +63,57 @@ constexpr int STORE_ADD_ONLY = 2;
 constexpr int STORE_KIND_PAGE = 3;
 constexpr int STORE_KIND_REPLACE = 4;
 
+// Kinds of an edit of the URL table (CUrlTableEdit).
+constexpr int URL_EDIT_REMOVE = 1;
+constexpr int URL_EDIT_SET_FLAGS = 2;
+constexpr int URL_EDIT_ADD = 3;
+constexpr int URL_EDIT_REPLACE = 4;
+// What became of an edit.
+constexpr int URL_EDIT_NOT_APPLIED = 0;
+constexpr int URL_EDIT_APPLIED = 1;
+constexpr int URL_EDIT_NOT_FOUND = 2;
+constexpr int URL_EDIT_EXISTS = 3;
+
 // Results of the program's modal dialogs.
 constexpr int DIALOG_ACCEPTED = 2;
 constexpr int DIALOG_CANCELLED = 3;
 
 // The registry key name "Software\Solvane\Draventis".
 std::string ProgramRegistryKey();
+
+// One edit of the URL table for CLittleBigDataBase::ApplyUrlTableChange. The
+// key is (owner's user ID, URL), compared byte for byte on the plain texts,
+// and an edit acts on the first record of its key, as the table then
+// stands:
+// - URL_EDIT_REMOVE takes that record out (URL_EDIT_APPLIED), or finds none
+//   (URL_EDIT_NOT_FOUND).
+// - URL_EDIT_SET_FLAGS gives it new flags: the bits of nFlagsMask become
+//   those of nFlags, the others stay as stored. Like a store, it gets the
+//   current time and moves to the end of the table, with the login and
+//   password it holds then. URL_EDIT_NOT_FOUND when there is none.
+// - URL_EDIT_ADD appends a record when the user has none of its URL, else
+//   changes nothing (URL_EDIT_EXISTS).
+// - URL_EDIT_REPLACE takes that record out, when there is one, and appends
+//   the new one.
+// The appended records of URL_EDIT_ADD and URL_EDIT_REPLACE are made of the
+// owner's user ID (enciphered here) and fields 2 to 5 exactly as given,
+// still enciphered: the URL, login, password and timestamp-and-flags of an
+// exchange file's record. Their key's URL is the deciphered field 2.
+struct CUrlTableEdit {
+  static CUrlTableEdit Remove(const char* userId, const char* url);
+  static CUrlTableEdit SetFlags(const char* userId, const char* url, int flags, int flagsMask);
+  // sealed: an enciphered record, as the exchange file's parser fills it.
+  static CUrlTableEdit Add(const char* userId, const CUrlEntry& sealed);
+  static CUrlTableEdit Replace(const char* userId, const CUrlEntry& sealed);
+
+  int nKind = 0;
+  std::string userId;                     // plain
+  std::string url;                        // plain; remove and set flags
+  int nFlags = 0;                         // set flags
+  int nFlagsMask = 0;                     // set flags
+  std::array<std::string, 4> sealedFields;  // add and replace: fields 2 to 5
+  int nResult = URL_EDIT_NOT_APPLIED;     // set by ApplyUrlTableChange
+};
 
 class CLittleBigDataBase {
  public:
@@ -113,12 +160,30 @@ class CLittleBigDataBase {
   HRESULT StoreUrlRecord(const char* userId, const char* url, const char* login, const char* password, int flags,
                          int nQuestionMode, int nStoreKind);
   HRESULT RemoveUrlRecord(std::string& tableText, const char* userId, const char* url);
+  // Applies the edits in their order, each decided on the table as it
+  // stands under the data directory's lock with the edits before it
+  // applied, and writes them in one rewrite, or writes none of them. The
+  // caller's earlier copy of the table is never written back, so what other
+  // writers stored meanwhile stays. S_OK: every edit's nResult tells what
+  // became of it (nothing is written when none applied). E_INVALIDARG: an
+  // edit that is not one of the kinds or holds a value too long for its
+  // field; nothing is done. E_FAIL, with every nResult URL_EDIT_NOT_APPLIED
+  // and the table as it was: the table cannot be locked or written (logged
+  // as a failed update of the url database), a record does not decipher
+  // (the decoding box), or the table is damaged before a key could be
+  // decided or would not read back whole up to its last changed record
+  // (the damaged-table box and the clear question). No box is shown while
+  // the lock is held.
+  HRESULT ApplyUrlTableChange(std::vector<CUrlTableEdit>& edits);
 
   // --- user table (buffers for logins, passwords and IDs: kFieldBufferSize) ---
   HRESULT FindUserByLogin(const char* login, CGlobalUserEntry& entry, bool& found);
   HRESULT LookupLogin(const char* login, char* password, char* userId, bool& found);
   HRESULT FindUserById(const char* userId, CGlobalUserEntry& entry);
   HRESULT GetNextGlobalUser(char* userId, char* login, long& position);
+  // S_FALSE, with nothing added, when the table holds the login already (as
+  // it stands under the lock, so that two processes adding one login at
+  // once give one user).
   HRESULT AddGlobalUser(const char* login, const char* password, int* noUsersFlag);
   HRESULT UpdateGlobalUser(const char* userId, const char* password, const char* status, const char* profile,
                            const char* timestamp);

@@ -10,6 +10,7 @@
 #include "database/grepglobalidentitydlg.h"
 #include "database/littlebigdatabase.h"
 #include "database/log_writer.h"
+#include "database/program_texts.h"
 #include "database/table_file.h"
 #include "database/timestamps.h"
 #include "database/user_table_reader.h"
@@ -21,26 +22,18 @@ namespace {
 constexpr int kLogonAttempts = 3;
 constexpr std::size_t kTimestampBufferSize = 20;
 
-constexpr char kStatusOn[] = "ON";
-constexpr char kStatusOff[] = "OFF";
-// The configuration's word for "no default user".
-constexpr char kNoUserWord[] = "none";
-
 constexpr char kConfigUnreadable[] = "Morvidex could not read configuration information...";
 constexpr char kSearchFailed[] = "Morvidex encountered an error and could not search user database...";
 constexpr char kNoSuchUser[] = "No such user found in Morvidex Database...";
-constexpr char kUpdateFailed[] = "Morvidex could not update user logon information...";
-constexpr char kUpdateFailedLog[] = "Error - Morvidex could not update user logon information...\n";
 constexpr char kLogoutQuestion[] = "Are you sure you want to logout Morvidex ?";
 constexpr char kLogoutDamaged[] =
     "Error while Morvidex was searching its user Database..Database may belong to an older Morvidex version or is "
     "corrupt!";
 constexpr char kLogoutClearQuestion[] = "Would you like to clear the Morvidex User Database and start over ?";
-constexpr char kClearFailedLog[] = "Error - Could not apply changes to global database!\n";
 
 void ReportUpdateFailed(HWND owner) {
-  MessageBoxA(owner, kUpdateFailed, "Morvidex Warning!", MB_ICONERROR);
-  WriteLogMessage(kUpdateFailedLog, LOG_STAMPED);
+  MessageBoxA(owner, kLogonUpdateFailed, captions::kWarningShort, MB_ICONERROR);
+  WriteLogMessage(kLogonUpdateFailedLog, LOG_STAMPED);
 }
 
 // The login the dialog shows read-only, or nullptr for an editable field.
@@ -76,14 +69,14 @@ HRESULT RunLogonAttempts(CLittleBigDataBase& db, const char* presetLogin, bool& 
 
     bool ok = false;
     if (FAILED(check(dlg.m_szLogin, dlg.m_szPassword, ok))) {
-      MessageBoxA(db.m_hWndOwner, kSearchFailed, "Morvidex Warning!", MB_ICONERROR);
+      MessageBoxA(db.m_hWndOwner, kSearchFailed, captions::kWarningShort, MB_ICONERROR);
       return E_FAIL;
     }
     if (ok) {
       matched = true;
       return S_OK;
     }
-    MessageBoxA(db.m_hWndOwner, kNoSuchUser, "Morvidex Information", MB_ICONINFORMATION);
+    MessageBoxA(db.m_hWndOwner, kNoSuchUser, captions::kInformationShort, MB_ICONINFORMATION);
   }
   return S_OK;
 }
@@ -150,34 +143,33 @@ HRESULT CLittleBigDataBase::CertifyUser(char* userId, bool* certified, const cha
 }
 
 HRESULT CLittleBigDataBase::LogoutUser() {
-  if (MessageBoxA(m_hWndOwner, kLogoutQuestion, "Morvidex Question...", MB_YESNO | MB_ICONQUESTION) != IDYES) {
+  if (MessageBoxA(m_hWndOwner, kLogoutQuestion, captions::kQuestion, MB_YESNO | MB_ICONQUESTION) != IDYES) {
     return S_OK;
   }
   user_table::Reader table(*this);
   if (!table.IsOpen()) return S_OK;
 
-  using Next = user_table::Reader::Next;
   using user_table::Field;
   auto record = std::make_unique<CGlobalUserEntry>();
   auto plain = std::make_unique<CGlobalUserEntry>();
-  for (;;) {
-    const Next next = table.Read(*record);
-    if (next == Next::kEnd) break;
-    if (next == Next::kDamaged) {
-      OfferToClearDamagedTable(m_hWndOwner, m_szGlobalDbPath, kLogoutDamaged, kLogoutClearQuestion, kClearFailedLog);
-      return E_FAIL;
-    }
+  const user_table::ScanEnd end = user_table::Scan(table, *record, [&](const CGlobalUserEntry& r) {
     plain->Clear();
     CDataCodec codec;
     // The password is not needed and stays enciphered.
     const bool deciphered = user_table::DecipherFields(
-        codec, *record, {Field::kUserId, Field::kLogin, Field::kStatus, Field::kProfile, Field::kTimestamp}, *plain);
-    if (!deciphered || std::strcmp(plain->m_szStatus, kStatusOn) != 0) continue;
+        codec, r, {Field::kUserId, Field::kLogin, Field::kStatus, Field::kProfile, Field::kTimestamp}, *plain);
+    return deciphered && std::strcmp(plain->m_szStatus, kStatusOn) == 0;
+  });
+  if (end == user_table::ScanEnd::kDamaged) {
+    OfferToClearDamagedTable(m_hWndOwner, m_szGlobalDbPath, kLogoutDamaged, kLogoutClearQuestion,
+                             kUserTableClearFailedLog);
+    return E_FAIL;
+  }
+  if (end == user_table::ScanEnd::kStopped) {
     table.Close();
     if (FAILED(UpdateGlobalUser(plain->m_szUserId, nullptr, kStatusOff, nullptr, kNoTimestamp))) {
       ReportUpdateFailed(m_hWndOwner);
     }
-    return S_OK;
   }
   return S_OK;
 }

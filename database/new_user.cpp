@@ -6,6 +6,7 @@
 
 #include "database/global_user_entry.h"
 #include "database/littlebigdatabase.h"
+#include "database/program_texts.h"
 #include "database/registerglobaliddlg.h"
 #include "database/windows_account.h"
 #include "platform/ui/services/messagebox.h"
@@ -60,10 +61,17 @@ HRESULT CLittleBigDataBase::CreateNewUser(int* noUsersFlag) {
     LookupLogin(dlg.m_szLogin, GlUserReturnedEntry->m_szPassword, GlUserReturnedEntry->m_szUserId, ExistsSuchLogin);
     GlUserReturnedEntry->Clear();
     if (ExistsSuchLogin) {
-      MessageBoxA(m_hWndOwner, kLoginTaken, "Morvidex Notification !", MB_ICONINFORMATION);
+      MessageBoxA(m_hWndOwner, kLoginTaken, captions::kNotification, MB_ICONINFORMATION);
       continue;
     }
-    if (SUCCEEDED(AddGlobalUser(dlg.m_szLogin, dlg.m_szPassword, noUsersFlag))) {
+    // Another process may have taken the login since it was looked up; the
+    // store finds that out under the table's lock.
+    const HRESULT added = AddGlobalUser(dlg.m_szLogin, dlg.m_szPassword, noUsersFlag);
+    if (added == S_FALSE) {
+      MessageBoxA(m_hWndOwner, kLoginTaken, captions::kNotification, MB_ICONINFORMATION);
+      continue;
+    }
+    if (SUCCEEDED(added)) {
       MessageBoxA(m_hWndOwner, kCreated, "Morvidex Information !", MB_ICONINFORMATION);
     } else {
       MessageBoxA(m_hWndOwner, kNotCreated, "Morvidex Error !", MB_ICONERROR);

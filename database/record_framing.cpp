@@ -127,8 +127,10 @@ void ParseRecord(const char* buffer, unsigned int start, unsigned int lastIndex,
   const unsigned int end = lastIndex + 1u;
 
   LengthScanner scanner(n);
-  for (unsigned int pos = start; pos < end; ++pos) {
-    if (!scanner.Feed(static_cast<unsigned char>(buffer[pos]))) break;
+  // Where the byte that ended the last length stands.
+  unsigned int lengthsEnd = start;
+  for (; lengthsEnd < end; ++lengthsEnd) {
+    if (!scanner.Feed(static_cast<unsigned char>(buffer[lengthsEnd]))) break;
   }
   scanner.Finish();
 
@@ -156,7 +158,9 @@ void ParseRecord(const char* buffer, unsigned int start, unsigned int lastIndex,
   for (; tabAt < end; ++tabAt) {
     if (buffer[tabAt] == '\t' && ++tabs == n) break;
   }
-  if (tabs < n) {
+  // A TAB in the white space before or among the lengths would move the
+  // first field; the stream reader calls that damage, and so does this one.
+  if (tabs < n || tabAt < lengthsEnd) {
     status = PARSE_MALFORMED;
     return;
   }
@@ -266,104 +270,59 @@ bool DecipherField(CDataCodec& codec, const char* bytes, std::int32_t length, ch
 
 }  // namespace record_framing
 
-using record_framing::FieldBytes;
-using record_framing::FieldSlot;
-
-namespace {
-
-void UrlSlots(CUrlEntry& e, FieldSlot (&slots)[5]) {
-  slots[0] = {e.m_szUserId, sizeof e.m_szUserId, &e.m_nUserIdLen};
-  slots[1] = {e.m_szUrl, sizeof e.m_szUrl, &e.m_nUrlLen};
-  slots[2] = {e.m_szLogin, sizeof e.m_szLogin, &e.m_nLoginLen};
-  slots[3] = {e.m_szPassword, sizeof e.m_szPassword, &e.m_nPasswordLen};
-  slots[4] = {e.m_szTimestampNFlags, sizeof e.m_szTimestampNFlags, &e.m_nTimestampNFlagsLen};
-}
-
-void UserSlots(CGlobalUserEntry& e, FieldSlot (&slots)[6]) {
-  slots[0] = {e.m_szUserId, sizeof e.m_szUserId, &e.m_nUserIdLen};
-  slots[1] = {e.m_szLogin, sizeof e.m_szLogin, &e.m_nLoginLen};
-  slots[2] = {e.m_szPassword, sizeof e.m_szPassword, &e.m_nPasswordLen};
-  slots[3] = {e.m_szStatus, sizeof e.m_szStatus, &e.m_nStatusLen};
-  slots[4] = {e.m_szProfile, sizeof e.m_szProfile, &e.m_nProfileLen};
-  slots[5] = {e.m_szTimestamp, sizeof e.m_szTimestamp, &e.m_nTimestampLen};
-}
-
-}  // namespace
-
 int CLittleBigDataBase::ParseUrlEntry(const char* buffer, unsigned int start, unsigned int lastIndex, CUrlEntry& entry,
                                       int& consumed, int& status) {
   entry.Clear();
-  FieldSlot slots[5];
-  UrlSlots(entry, slots);
-  record_framing::ParseRecord(buffer, start, lastIndex, slots, 5, consumed, status);
+  record_framing::ParseRecord(buffer, start, lastIndex, entry.Fields().data(), CUrlEntry::kFieldCount, consumed,
+                              status);
   return 0;
 }
 
 int CLittleBigDataBase::ParseImportedUrlEntry(const char* buffer, unsigned int start, unsigned int lastIndex,
                                               CUrlEntry& entry, int& consumed, int& status) {
   entry.Clear();
-  FieldSlot slots[5];
-  UrlSlots(entry, slots);
   // An exchange record carries no owner: fields 2 to 5 only.
-  record_framing::ParseRecord(buffer, start, lastIndex, slots + 1, 4, consumed, status);
+  record_framing::ParseRecord(buffer, start, lastIndex, entry.Fields().data() + 1, CUrlEntry::kFieldCount - 1,
+                              consumed, status);
   return 0;
 }
 
 int CLittleBigDataBase::ParseGlobalUserEntry(const char* buffer, unsigned int start, unsigned int lastIndex,
                                              CGlobalUserEntry& entry, int& consumed, int& status) {
   entry.Clear();
-  FieldSlot slots[6];
-  UserSlots(entry, slots);
-  record_framing::ParseRecord(buffer, start, lastIndex, slots, 6, consumed, status);
+  record_framing::ParseRecord(buffer, start, lastIndex, entry.Fields().data(), CGlobalUserEntry::kFieldCount,
+                              consumed, status);
   return 0;
 }
 
 int CLittleBigDataBase::ReadGlobalUserEntry(std::FILE* stream, CGlobalUserEntry& entry, int& status) {
   status = PARSE_END;
   entry.Clear();
-  FieldSlot slots[6];
-  UserSlots(entry, slots);
-  status = record_framing::ReadRecord(stream, slots, 6);
+  status = record_framing::ReadRecord(stream, entry.Fields().data(), CGlobalUserEntry::kFieldCount);
   return 0;
 }
 
 HRESULT CLittleBigDataBase::AppendUrlRecordText(std::FILE* out, std::string& text, const CUrlEntry& entry, int mode,
                                                 const char* firstField, int firstFieldLen, BYTE flush) {
-  const FieldBytes owned[5] = {
-      {entry.m_szUserId, entry.m_nUserIdLen, sizeof entry.m_szUserId},
-      {entry.m_szUrl, entry.m_nUrlLen, sizeof entry.m_szUrl},
-      {entry.m_szLogin, entry.m_nLoginLen, sizeof entry.m_szLogin},
-      {entry.m_szPassword, entry.m_nPasswordLen, sizeof entry.m_szPassword},
-      {entry.m_szTimestampNFlags, entry.m_nTimestampNFlagsLen, sizeof entry.m_szTimestampNFlags},
-  };
+  auto fields = entry.Fields();
   switch (mode) {
     case APPEND_TABLE_RECORD:
-      if (!record_framing::AppendRecord(text, owned, 5)) return E_FAIL;
+      if (!record_framing::AppendRecord(text, fields.data(), CUrlEntry::kFieldCount)) return E_FAIL;
       return flush ? record_framing::WriteText(out, text) : S_OK;
     case APPEND_EXCHANGE_RECORD:
       if (flush) return record_framing::WriteText(out, text);
-      return record_framing::AppendRecord(text, owned + 1, 4) ? S_OK : E_FAIL;
-    case APPEND_REKEYED_RECORD: {
+      return record_framing::AppendRecord(text, fields.data() + 1, CUrlEntry::kFieldCount - 1) ? S_OK : E_FAIL;
+    case APPEND_REKEYED_RECORD:
       if (flush) return record_framing::WriteText(out, text);
-      FieldBytes rekeyed[5] = {owned[0], owned[1], owned[2], owned[3], owned[4]};
       // The given owner ID must fit the owner slot that reads it back.
-      rekeyed[0] = {firstField, firstFieldLen, sizeof entry.m_szUserId};
-      return record_framing::AppendRecord(text, rekeyed, 5) ? S_OK : E_FAIL;
-    }
+      fields[0] = {firstField, firstFieldLen, sizeof entry.m_szUserId};
+      return record_framing::AppendRecord(text, fields.data(), CUrlEntry::kFieldCount) ? S_OK : E_FAIL;
     default:
       return S_OK;
   }
 }
 
 HRESULT CLittleBigDataBase::WriteGlobalUserRecord(std::FILE* out, std::string& text, const CGlobalUserEntry& entry) {
-  const FieldBytes fields[6] = {
-      {entry.m_szUserId, entry.m_nUserIdLen, sizeof entry.m_szUserId},
-      {entry.m_szLogin, entry.m_nLoginLen, sizeof entry.m_szLogin},
-      {entry.m_szPassword, entry.m_nPasswordLen, sizeof entry.m_szPassword},
-      {entry.m_szStatus, entry.m_nStatusLen, sizeof entry.m_szStatus},
-      {entry.m_szProfile, entry.m_nProfileLen, sizeof entry.m_szProfile},
-      {entry.m_szTimestamp, entry.m_nTimestampLen, sizeof entry.m_szTimestamp},
-  };
-  if (!record_framing::AppendRecord(text, fields, 6)) return E_FAIL;
+  if (!record_framing::AppendRecord(text, entry.Fields().data(), CGlobalUserEntry::kFieldCount)) return E_FAIL;
   return record_framing::WriteText(out, text);
 }

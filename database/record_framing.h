@@ -32,6 +32,19 @@ struct FieldBytes {
   std::size_t size;
 };
 
+// A record class's slot and length as the one or the other of the above:
+// writable for a record that may change, read-only for one that may not.
+struct FieldOf {
+  template <std::size_t N>
+  FieldSlot operator()(char (&slot)[N], std::int32_t& length) const {
+    return {slot, N, &length};
+  }
+  template <std::size_t N>
+  FieldBytes operator()(const char (&slot)[N], const std::int32_t& length) const {
+    return {slot, length, N};
+  }
+};
+
 // Reads one decimal integer the way "%d" does (leading white space, an
 // optional sign, at least one digit) from text[0, size). False when there is
 // no number or it does not fit an int.

@@ -2,12 +2,12 @@
 
 #include <cstring>
 
+#include "database/program_texts.h"
 #include "database/secret_text.h"
 #include "resources/resources.h"
 
 namespace {
 
-constexpr char kNotificationCaption[] = "Morvidex Notification !";
 constexpr char kWarningCaption[] = "Morvidex Warning !";
 
 constexpr char kLoginEmpty[] = "Login field cannot be empty!";
@@ -18,7 +18,6 @@ constexpr char kPasswordTooLong[] = "User password cannot exceed 40 characters!"
 constexpr char kPasswordsDiffer[] = "Passwords do not match...";
 
 // The configuration's word for "no default user".
-constexpr char kNoUserWord[] = "none";
 
 }  // namespace
 
@@ -60,7 +59,7 @@ LRESULT CRegisterGlobalIdDlg::OnSubmit(WORD, WORD, HWND, BOOL&) {
   WipeSecret(m_GLPassVerifyCSTR);
 
   const char* refusal = nullptr;
-  const char* caption = kNotificationCaption;
+  const char* caption = captions::kNotification;
   if (m_szLogin[0] == '\0') {
     refusal = kLoginEmpty;
   } else if (m_szPassword[0] == '\0') {

@@ -12,6 +12,7 @@
 #include "database/global_user_entry.h"
 #include "database/littlebigdatabase.h"
 #include "database/log_writer.h"
+#include "database/program_texts.h"
 #include "database/record_framing.h"
 #include "database/table_file.h"
 #include "database/timestamps.h"
@@ -21,19 +22,12 @@
 
 namespace {
 
-constexpr char kStatusOn[] = "ON";
-constexpr char kStatusOff[] = "OFF";
-
 constexpr char kSearchDamaged[] =
     "Error while Morvidex was searching for logged users...Database may belong to an older Morvidex version or is "
     "corrupt!";
-constexpr char kClearQuestion[] = "Would you like to clear the Morvidex Users Database and start over ?";
-constexpr char kClearFailedLog[] = "Error - Could not apply changes to global database!\n";
 constexpr char kRegisterQuestion[] =
     "Morvidex has found no users in its database. Would you register one valid user now ?";
 constexpr char kExpiredFormat[] = "User's %s Morvidex session has expired. Please retry logging on !";
-constexpr char kUpdateFailed[] = "Morvidex could not update user logon information...";
-constexpr char kUpdateFailedLog[] = "Error - Morvidex could not update user logon information...\n";
 
 constexpr std::size_t kExpiredTextSize = 300;
 constexpr std::size_t kTimestampBufferSize = 20;
@@ -109,25 +103,26 @@ void Decide(CLittleBigDataBase& db, const CGlobalUserEntry& user, bool& loggedOn
     char text[kExpiredTextSize];
     // A long login is cut: the box takes at most 299 characters.
     if (std::snprintf(text, sizeof text, kExpiredFormat, user.m_szLogin) < 0) text[0] = '\0';
-    MessageBoxA(db.m_hWndOwner, text, "Morvidex Information", MB_ICONINFORMATION);
+    MessageBoxA(db.m_hWndOwner, text, captions::kInformationShort, MB_ICONINFORMATION);
     hr = db.UpdateGlobalUser(user.m_szUserId, nullptr, kStatusOff, nullptr, kNoTimestamp);
   }
   if (FAILED(hr)) {
-    MessageBoxA(db.m_hWndOwner, kUpdateFailed, "Morvidex Warning!", MB_ICONERROR);
-    WriteLogMessage(kUpdateFailedLog, LOG_STAMPED);
+    MessageBoxA(db.m_hWndOwner, kLogonUpdateFailed, captions::kWarningShort, MB_ICONERROR);
+    WriteLogMessage(kLogonUpdateFailedLog, LOG_STAMPED);
   }
 }
 
 // No "ON" record: an empty table may be offered a first user.
 void NoneLoggedOn(CLittleBigDataBase& db, int recordsSeen, int askRegister, int* noUsersFlag) {
   if (recordsSeen != 0 || askRegister != 1) return;
-  const int answer = MessageBoxA(db.m_hWndOwner, kRegisterQuestion, "Morvidex Question...", MB_YESNO | MB_ICONQUESTION);
+  const int answer = MessageBoxA(db.m_hWndOwner, kRegisterQuestion, captions::kQuestion, MB_YESNO | MB_ICONQUESTION);
   if (noUsersFlag != nullptr) *noUsersFlag = 2;
   if (answer == IDYES) db.CreateNewUser(noUsersFlag);
 }
 
 void Damaged(CLittleBigDataBase& db) {
-  OfferToClearDamagedTable(db.m_hWndOwner, db.m_szGlobalDbPath, kSearchDamaged, kClearQuestion, kClearFailedLog);
+  OfferToClearDamagedTable(db.m_hWndOwner, db.m_szGlobalDbPath, kSearchDamaged, kUserTableClearQuestion,
+                           kUserTableClearFailedLog);
 }
 
 }  // namespace
@@ -138,29 +133,28 @@ HRESULT CLittleBigDataBase::GetLoggedOnUserId(char* userId, bool& loggedOn, int 
   int recordsSeen = 0;
   user_table::Reader table(*this);
   if (table.IsOpen()) {
-    using Next = user_table::Reader::Next;
     using user_table::Field;
     auto record = std::make_unique<CGlobalUserEntry>();
     auto plain = std::make_unique<CGlobalUserEntry>();
-    for (;;) {
-      const Next next = table.Read(*record);
-      if (next == Next::kEnd) break;
-      if (next == Next::kDamaged) {
-        Damaged(*this);
-        return E_FAIL;
-      }
+    const user_table::ScanEnd end = user_table::Scan(table, *record, [&](const CGlobalUserEntry& r) {
       plain->Clear();
       CDataCodec TryToCodec;
       // The password stays enciphered: the session does not need it. Each
       // field is tried, even after one failed.
-      bool deciphered = record_framing::DecipherField(TryToCodec, record->m_szUserId, record->m_nUserIdLen, userId,
-                                                      kFieldBufferSize);
+      bool deciphered =
+          record_framing::DecipherField(TryToCodec, r.m_szUserId, r.m_nUserIdLen, userId, kFieldBufferSize);
       for (const Field field : {Field::kLogin, Field::kStatus, Field::kProfile, Field::kTimestamp}) {
-        deciphered = user_table::DecipherFields(TryToCodec, *record, {field}, *plain) && deciphered;
+        deciphered = user_table::DecipherFields(TryToCodec, r, {field}, *plain) && deciphered;
       }
       ++recordsSeen;
       // A record that does not decipher whole is nobody's session.
-      if (!deciphered || std::strcmp(plain->m_szStatus, kStatusOn) != 0) continue;
+      return deciphered && std::strcmp(plain->m_szStatus, kStatusOn) == 0;
+    });
+    if (end == user_table::ScanEnd::kDamaged) {
+      Damaged(*this);
+      return E_FAIL;
+    }
+    if (end == user_table::ScanEnd::kStopped) {
       table.Close();
       std::memcpy(plain->m_szUserId, userId, strnlen(userId, kFieldBufferSize - 1));
       Decide(*this, *plain, loggedOn);
@@ -179,27 +173,22 @@ HRESULT CLittleBigDataBase::GetLoggedOnUserEntry(CGlobalUserEntry& entry, bool& 
   std::string tableText;
   if (ReadTableFile(m_szGlobalDbPath, tableText)) {
     auto record = std::make_unique<CGlobalUserEntry>();
-    const unsigned int last = static_cast<unsigned int>(tableText.size()) - 1u;
-    unsigned int position = 0;
-    for (;;) {
-      int consumed = 0;
-      int status = PARSE_END;
-      ParseGlobalUserEntry(tableText.data(), position, last, *record, consumed, status);
-      if (status == PARSE_END) break;
-      if (status != PARSE_RECORD) {
-        entry.Clear();
-        Damaged(*this);
-        return E_FAIL;
-      }
-      position += static_cast<unsigned int>(consumed);
-      const bool deciphered = SUCCEEDED(record->DecryptInto(entry));
+    user_table::TextReader table(*this, tableText);
+    const user_table::ScanEnd end = user_table::Scan(table, *record, [&](const CGlobalUserEntry& r) {
+      const bool deciphered = SUCCEEDED(r.DecryptInto(entry));
       entry.SetFoundFlag(1);
       ++recordsSeen;
-      if (!deciphered || std::strcmp(entry.m_szStatus, kStatusOn) != 0) continue;
+      return deciphered && std::strcmp(entry.m_szStatus, kStatusOn) == 0;
+    });
+    if (end == user_table::ScanEnd::kStopped) {
       Decide(*this, entry, loggedOn);
       return S_OK;
     }
     entry.Clear();
+    if (end == user_table::ScanEnd::kDamaged) {
+      Damaged(*this);
+      return E_FAIL;
+    }
   }
   NoneLoggedOn(*this, recordsSeen, askRegister, noUsersFlag);
   return S_OK;

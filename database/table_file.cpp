@@ -1,8 +1,13 @@
 #include "database/table_file.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
+#include <utility>
 
+#include "database/littlebigdatabase.h"
 #include "database/log_writer.h"
+#include "database/program_texts.h"
 #include "database/record_framing.h"
 #include "platform/base/locked_rewrite.h"
 #include "platform/ui/services/messagebox.h"
@@ -29,15 +34,78 @@ bool EmptyTableFile(const char* path) {
 
 void OfferToClearDamagedTable(HWND owner, const char* path, const char* damageText, const char* questionText,
                               const char* logLine) {
-  MessageBoxA(owner, damageText, "Morvidex Error...", MB_ICONERROR);
-  if (MessageBoxA(owner, questionText, "Morvidex Question...", MB_YESNO | MB_ICONQUESTION) == IDYES) {
+  MessageBoxA(owner, damageText, captions::kError, MB_ICONERROR);
+  if (MessageBoxA(owner, questionText, captions::kQuestion, MB_YESNO | MB_ICONQUESTION) == IDYES) {
     if (!EmptyTableFile(path)) WriteLogMessage(logLine, LOG_STAMPED);
   }
 }
 
-void SkipSpaceBeforeRecord(const std::string& text, std::size_t& begin, std::size_t& length) {
-  while (length > 0 && begin < text.size() && record_framing::IsSpace(static_cast<unsigned char>(text[begin]))) {
-    ++begin;
-    --length;
+TableText::TableText(const std::string& text, RecordParser parse, std::size_t start)
+    : text_(text), parse_(std::move(parse)), position_(start) {}
+
+TableText::Next TableText::Read() {
+  // Positions are unsigned ints in the parsers.
+  if (text_.size() >= UINT_MAX) return Next::kDamaged;
+  int consumed = 0;
+  int status = PARSE_END;
+  parse_(text_.data(), static_cast<unsigned int>(position_), static_cast<unsigned int>(text_.size()) - 1u, consumed,
+         status);
+  if (status == PARSE_END) return Next::kEnd;
+  if (status != PARSE_RECORD || consumed <= 0) return Next::kDamaged;
+  begin_ = position_;
+  size_ = static_cast<std::size_t>(consumed);
+  position_ += size_;
+  while (size_ > 0 && record_framing::IsSpace(static_cast<unsigned char>(text_[begin_]))) {
+    ++begin_;
+    --size_;
+  }
+  return Next::kRecord;
+}
+
+TableChange::TableChange(std::string text, RecordParser parse) : text_(std::move(text)), parse_(std::move(parse)) {
+  ReadSpans(0, expected_);
+  taken_ = text_.size();
+}
+
+void TableChange::Cut(std::size_t begin, std::size_t size) {
+  // Only whole records the change knows of are cut, and only once every
+  // appended record has been taken.
+  auto it = std::find(expected_.begin(), expected_.end(), Span{begin, size});
+  if (it == expected_.end() || taken_ != text_.size()) {
+    consistent_ = false;
+  } else {
+    for (auto later = expected_.erase(it); later != expected_.end(); ++later) later->begin -= size;
+  }
+  text_.erase(begin, size);
+  taken_ = text_.size();
+}
+
+void TableChange::TakeAppended() {
+  std::vector<Span> appended;
+  // A writer's record always reads back on its own.
+  if (!ReadSpans(taken_, appended)) consistent_ = false;
+  expected_.insert(expected_.end(), appended.begin(), appended.end());
+  taken_ = text_.size();
+}
+
+bool TableChange::ReadsBack() const {
+  if (!consistent_ || taken_ != text_.size()) return false;
+  std::vector<Span> actual;
+  ReadSpans(0, actual);
+  return actual == expected_;
+}
+
+bool TableChange::ReadSpans(std::size_t from, std::vector<Span>& spans) const {
+  TableText table(text_, parse_, from);
+  for (;;) {
+    switch (table.Read()) {
+      case TableText::Next::kEnd:
+        return true;
+      case TableText::Next::kDamaged:
+        return false;
+      case TableText::Next::kRecord:
+        spans.push_back({table.RecordBegin(), table.RecordSize()});
+        break;
+    }
   }
 }

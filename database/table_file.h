@@ -5,7 +5,9 @@
 // crash never leaves a cut table.
 
 #include <cstddef>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/base/win_types.h"
 
@@ -21,7 +23,71 @@ void OfferToClearDamagedTable(HWND owner, const char* path, const char* damageTe
 // Empties the table (an empty file); false when it cannot be written.
 bool EmptyTableFile(const char* path);
 
-// The parsers count white space before a record as part of it; a record cut
-// out of a table starts at its first length digit, so that stray bytes
-// between records stay where they are.
-void SkipSpaceBeforeRecord(const std::string& text, std::size_t& begin, std::size_t& length);
+// A table's record parser bound to the record it fills: one of the
+// CLittleBigDataBase parsers, called as (buffer, position, last index,
+// consumed, status).
+using RecordParser = std::function<void(const char*, unsigned int, unsigned int, int&, int&)>;
+
+// The records of a table text, read one after another from its start.
+class TableText {
+ public:
+  enum class Next { kRecord, kEnd, kDamaged };
+
+  // Reads from `start` on; text must outlive the reader and stay unchanged
+  // while it reads.
+  TableText(const std::string& text, RecordParser parse, std::size_t start = 0);
+
+  Next Read();
+  // The record last read: where it begins and how many bytes it has. The
+  // parsers count white space before a record as part of it; here it
+  // begins at its first length digit, so that a record cut out of a table
+  // leaves stray bytes between records where they are.
+  std::size_t RecordBegin() const { return begin_; }
+  std::size_t RecordSize() const { return size_; }
+
+ private:
+  const std::string& text_;
+  RecordParser parse_;
+  std::size_t position_ = 0;
+  std::size_t begin_ = 0;
+  std::size_t size_ = 0;
+};
+
+// The new content of a table that is being rewritten: the text read under
+// the lock, with records cut out of it and records appended to it, and what
+// it must read back as before it may replace the table.
+class TableChange {
+ public:
+  TableChange(std::string text, RecordParser parse);
+
+  // The new content so far. Writers append records to it; each append is
+  // followed by TakeAppended().
+  std::string& Text() { return text_; }
+  // Cuts out one record of the current text, as TableText found it.
+  void Cut(std::size_t begin, std::size_t size);
+  // The records appended to Text() since the last call become part of the
+  // change.
+  void TakeAppended();
+  // Whether the new text reads back, from its start, as exactly the records
+  // the original text held before its end or its first damage, less those
+  // cut out, followed by those appended: each one whole, none shifted.
+  // What follows the original's first damage stays unreadable, so nothing
+  // may have been appended behind it.
+  bool ReadsBack() const;
+
+ private:
+  struct Span {
+    std::size_t begin;
+    std::size_t size;
+    bool operator==(const Span&) const = default;
+  };
+  // The records of text_ from `from` on, up to its end or first damage;
+  // false when it ended in damage.
+  bool ReadSpans(std::size_t from, std::vector<Span>& spans) const;
+
+  std::string text_;
+  RecordParser parse_;
+  std::vector<Span> expected_;
+  std::size_t taken_ = 0;  // how much of text_ expected_ accounts for
+  bool consistent_ = true;
+};

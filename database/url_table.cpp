@@ -1,20 +1,26 @@
-// The URL table morvidexLP.cdb: lookups, the exact and the smart scan, and
-// the store that adds or replaces one record.
+// The URL table morvidexLP.cdb: lookups, the exact and the smart scan, the
+// store that adds or replaces one record, and the change that applies a
+// list of edits.
 //
 // A store asks its questions on the copy it read, without any lock, and then
 // applies its change to the file as it stands at the moment of writing, under
 // the data directory's lock; so a store that waited on a question never
-// writes back a stale copy over another store's record.
+// writes back a stale copy over another store's record. The list of edits is
+// decided on the file as it stands under the lock as well.
 
 #include <algorithm>
-#include <climits>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <string>
 
+#include "database/data_codec.h"
 #include "database/global_user_entry.h"
 #include "database/littlebigdatabase.h"
 #include "database/log_writer.h"
+#include "database/program_texts.h"
 #include "database/record_framing.h"
 #include "database/table_file.h"
 #include "database/timestamps.h"
@@ -41,9 +47,6 @@ constexpr char kAppendQuestionText[] =
     "database ?";
 constexpr char kUpdatedText[] = "Morvidex Database was updated successfully...";
 
-constexpr char kErrorCaption[] = "Morvidex Error...";
-constexpr char kQuestionCaption[] = "Morvidex Question...";
-constexpr char kInformationCaption[] = "Morvidex Information...";
 constexpr char kSmartCaption[] = "Morvidex Smart Url Processing...";
 
 constexpr char kNoTableLog[] = "Information - No morvidex url table found. Creating a new one...\n";
@@ -62,26 +65,30 @@ constexpr std::size_t kSimilarUrlsInfoSize = 8400;
 
 enum class ScanEnd { kEnd, kStopped, kDamaged, kUndecipherable };
 
+// The URL table parser filling `record`.
+RecordParser UrlParserInto(CLittleBigDataBase& db, CUrlEntry& record) {
+  return [&db, &record](const char* buffer, unsigned int start, unsigned int last, int& consumed, int& status) {
+    db.ParseUrlEntry(buffer, start, last, record, consumed, status);
+  };
+}
+
 // Walks the records of text in file order, deciphering each into plain;
-// visit(plain, begin, length) returns true to stop at that record.
+// visit(plain, begin, size) returns true to stop at that record.
 template <typename Visit>
 ScanEnd ScanRecords(CLittleBigDataBase& db, const std::string& text, CUrlEntry& scratch, CUrlEntry& plain,
                     Visit&& visit) {
-  if (text.size() >= UINT_MAX) return ScanEnd::kDamaged;
-  const unsigned int lastIndex = static_cast<unsigned int>(text.size()) - 1u;
-  unsigned int position = 0;
+  TableText table(text, UrlParserInto(db, scratch));
   for (;;) {
-    int consumed = 0;
-    int status = PARSE_END;
-    db.ParseUrlEntry(text.data(), position, lastIndex, scratch, consumed, status);
-    if (status == PARSE_END) return ScanEnd::kEnd;
-    if (status != PARSE_RECORD || consumed <= 0) return ScanEnd::kDamaged;
-    if (FAILED(scratch.DecryptInto(plain))) return ScanEnd::kUndecipherable;
-    if (visit(static_cast<const CUrlEntry&>(plain), static_cast<std::size_t>(position),
-              static_cast<std::size_t>(consumed))) {
-      return ScanEnd::kStopped;
+    switch (table.Read()) {
+      case TableText::Next::kEnd:
+        return ScanEnd::kEnd;
+      case TableText::Next::kDamaged:
+        return ScanEnd::kDamaged;
+      case TableText::Next::kRecord:
+        break;
     }
-    position += static_cast<unsigned int>(consumed);
+    if (FAILED(scratch.DecryptInto(plain))) return ScanEnd::kUndecipherable;
+    if (visit(static_cast<const CUrlEntry&>(plain), table.RecordBegin(), table.RecordSize())) return ScanEnd::kStopped;
   }
 }
 
@@ -101,20 +108,93 @@ struct KeyRecord {
   int flags = 0;
 };
 
-ScanEnd FindKey(CLittleBigDataBase& db, const std::string& text, const char* userId, const char* url, KeyRecord& hit) {
-  hit = KeyRecord{};
-  CUrlEntry scratch;
-  CUrlEntry plain;
-  return ScanRecords(db, text, scratch, plain, [&](const CUrlEntry& record, std::size_t begin, std::size_t length) {
-    if (std::strcmp(record.m_szUserId, userId) != 0 || std::strcmp(record.m_szUrl, url) != 0) return false;
-    hit.found = true;
-    hit.begin = begin;
-    hit.length = length;
-    SkipSpaceBeforeRecord(text, hit.begin, hit.length);
-    hit.hasFlags = ReadStoredFlags(record, hit.flags);
-    return true;
-  });
+// Finds the first record of a key; after a hit, Record() is that record,
+// deciphered. Its two records are built once for any number of searches.
+class KeyFinder {
+ public:
+  explicit KeyFinder(CLittleBigDataBase& db) : db_(db) {}
+
+  ScanEnd Find(const std::string& text, const char* userId, const char* url, KeyRecord& hit) {
+    hit = KeyRecord{};
+    return ScanRecords(db_, text, scratch_, plain_, [&](const CUrlEntry& record, std::size_t begin, std::size_t size) {
+      if (std::strcmp(record.m_szUserId, userId) != 0 || std::strcmp(record.m_szUrl, url) != 0) return false;
+      hit.found = true;
+      hit.begin = begin;
+      hit.length = size;
+      hit.hasFlags = ReadStoredFlags(record, hit.flags);
+      return true;
+    });
+  }
+  const CUrlEntry& Record() const { return plain_; }
+
+ private:
+  CLittleBigDataBase& db_;
+  CUrlEntry scratch_;
+  CUrlEntry plain_;
+};
+
+// The boxes of a scan that met a damaged table or a record that does not
+// decipher.
+void ReportScanFailure(CLittleBigDataBase& db, ScanEnd end, const char* damageText) {
+  if (end == ScanEnd::kDamaged) {
+    OfferToClearDamagedTable(db.m_hWndOwner, db.m_szUrlDbPath, damageText, kClearQuestionText, kClearFailedLog);
+  } else {
+    MessageBoxA(db.m_hWndOwner, kDecodeErrorText, captions::kError, MB_ICONERROR);
+  }
 }
+
+// A rewrite of the URL table under the data directory's lock, worked out on
+// the table as it stands then. Nothing reaches the file unless the new table
+// reads back whole up to and including its last changed record. No box may
+// be shown while the lock is held (a box lets other work of the thread run,
+// which may want the lock too): failures are reported once Abort() or
+// Commit() has let it go.
+class UrlTableRewrite {
+ public:
+  explicit UrlTableRewrite(CLittleBigDataBase& db) : db_(db), finder_(db) {}
+
+  // False when the table could not be locked, read or rewritten.
+  bool Begin() {
+    if (!rewrite_.Begin(db_.m_szUrlDbPath)) return false;
+    change_.emplace(rewrite_.Content(), UrlParserInto(db_, parsed_));
+    return true;
+  }
+  ScanEnd Find(const char* userId, const char* url, KeyRecord& hit) {
+    return finder_.Find(change_->Text(), userId, url, hit);
+  }
+  // The record of the last hit, deciphered.
+  const CUrlEntry& Found() const { return finder_.Record(); }
+  void Cut(const KeyRecord& hit) { change_->Cut(hit.begin, hit.length); }
+  // Appends one record, in one of the record writer's modes.
+  HRESULT Append(const CUrlEntry& sealed, int mode, const char* firstField = nullptr, int firstFieldLen = 0) {
+    const HRESULT hr = db_.AppendUrlRecordText(nullptr, change_->Text(), sealed, mode, firstField, firstFieldLen, 0);
+    change_->TakeAppended();
+    return hr;
+  }
+
+  enum class Outcome { kCommitted, kUnreadable, kWriteFailed };
+  // Writes the new table and puts it in place of the old one, or leaves the
+  // old one as it is.
+  Outcome Commit() {
+    if (!change_->ReadsBack()) {
+      rewrite_.Abort();
+      return Outcome::kUnreadable;
+    }
+    if (FAILED(record_framing::WriteText(rewrite_.Stream(), change_->Text())) || !rewrite_.Commit()) {
+      rewrite_.Abort();
+      return Outcome::kWriteFailed;
+    }
+    return Outcome::kCommitted;
+  }
+  void Abort() { rewrite_.Abort(); }
+
+ private:
+  CLittleBigDataBase& db_;
+  platform::LockedRewrite rewrite_;
+  CUrlEntry parsed_;
+  KeyFinder finder_;
+  std::optional<TableChange> change_;
+};
 
 // Two URLs agree in their first min(17, both lengths) bytes.
 bool SimilarUrls(const char* stored, const char* wanted) {
@@ -183,14 +263,10 @@ HRESULT CLittleBigDataBase::SearchUrlTable(const std::string& tableText, const c
       entry.SetFoundFlag(0);
       return S_OK;
     case ScanEnd::kDamaged:
-      entry.Clear();
-      entry.SetFoundFlag(0);
-      OfferToClearDamagedTable(m_hWndOwner, m_szUrlDbPath, kSearchDamagedText, kClearQuestionText, kClearFailedLog);
-      return E_FAIL;
     case ScanEnd::kUndecipherable:
       entry.Clear();
       entry.SetFoundFlag(0);
-      MessageBoxA(m_hWndOwner, kDecodeErrorText, kErrorCaption, MB_ICONERROR);
+      ReportScanFailure(*this, end, kSearchDamagedText);
       return E_FAIL;
   }
   return E_FAIL;
@@ -223,7 +299,7 @@ HRESULT CLittleBigDataBase::FindUrlRecord(const CGlobalUserEntry& user, const ch
     }
   }
 
-  if (quiet != 1) MessageBoxA(m_hWndOwner, kNotFoundText, kInformationCaption, MB_ICONINFORMATION);
+  if (quiet != 1) MessageBoxA(m_hWndOwner, kNotFoundText, captions::kInformation, MB_ICONINFORMATION);
   entry.Clear();
   entry.SetFoundFlag(0);
   return S_OK;
@@ -232,16 +308,10 @@ HRESULT CLittleBigDataBase::FindUrlRecord(const CGlobalUserEntry& user, const ch
 HRESULT CLittleBigDataBase::RemoveUrlRecord(std::string& tableText, const char* userId, const char* url) {
   if (userId == nullptr || url == nullptr) return E_INVALIDARG;
   KeyRecord hit;
-  switch (FindKey(*this, tableText, userId, url, hit)) {
-    case ScanEnd::kDamaged:
-      OfferToClearDamagedTable(m_hWndOwner, m_szUrlDbPath, kRemoveDamagedText, kClearQuestionText, kClearFailedLog);
-      return E_FAIL;
-    case ScanEnd::kUndecipherable:
-      MessageBoxA(m_hWndOwner, kDecodeErrorText, kErrorCaption, MB_ICONERROR);
-      return E_FAIL;
-    case ScanEnd::kEnd:
-    case ScanEnd::kStopped:
-      break;
+  const ScanEnd end = KeyFinder(*this).Find(tableText, userId, url, hit);
+  if (end == ScanEnd::kDamaged || end == ScanEnd::kUndecipherable) {
+    ReportScanFailure(*this, end, kRemoveDamagedText);
+    return E_FAIL;
   }
   if (hit.found) tableText.erase(hit.begin, hit.length);
   return S_OK;
@@ -295,7 +365,7 @@ HRESULT CLittleBigDataBase::StoreUrlRecord(const char* userId, const char* url, 
   if (replacePath) {
     if (nQuestionMode == STORE_ADD_ONLY) return S_OK;
     if (nQuestionMode == STORE_ASK_UPDATE &&
-        MessageBoxA(m_hWndOwner, kUpdateQuestionText, kQuestionCaption, MB_YESNO | MB_ICONQUESTION) != IDYES) {
+        MessageBoxA(m_hWndOwner, kUpdateQuestionText, captions::kQuestion, MB_YESNO | MB_ICONQUESTION) != IDYES) {
       return S_OK;
     }
     // A damaged table is reported on the copy read, before the lock is
@@ -303,34 +373,34 @@ HRESULT CLittleBigDataBase::StoreUrlRecord(const char* userId, const char* url, 
     std::string probe = tableText;
     if (FAILED(RemoveUrlRecord(probe, userId, url))) return E_FAIL;
   } else if (nQuestionMode == STORE_ADD_ONLY &&
-             MessageBoxA(m_hWndOwner, kAppendQuestionText, kQuestionCaption, MB_YESNO | MB_ICONQUESTION) != IDYES) {
+             MessageBoxA(m_hWndOwner, kAppendQuestionText, captions::kQuestion, MB_YESNO | MB_ICONQUESTION) != IDYES) {
     return S_OK;
   }
 
   const char* writeFailure = replacePath ? kReplaceWriteLog : kAddWriteLog;
   const char* lowLevelFailure = replacePath ? kReplaceLowLevelLog : kAddLowLevelLog;
+  // The damage a scan under the lock meets is named as the scan that would
+  // have met it before.
+  const char* damageText = replacePath ? kRemoveDamagedText : kSearchDamagedText;
 
   // From here on the table as it is now counts, not the copy read above.
-  // No box may be shown while the lock is held: a box lets other work of
-  // this thread run, which may want the lock too.
-  platform::LockedRewrite rewrite;
-  if (!rewrite.Begin(m_szUrlDbPath)) {
+  UrlTableRewrite rewrite(*this);
+  if (!rewrite.Begin()) {
     WriteLogMessage(writeFailure, LOG_STAMPED);
     return E_FAIL;
   }
-  std::string text = rewrite.Content();
   KeyRecord current;
-  const ScanEnd end = FindKey(*this, text, userId, url, current);
+  const ScanEnd end = rewrite.Find(userId, url, current);
   if (end == ScanEnd::kDamaged || end == ScanEnd::kUndecipherable) {
     rewrite.Abort();
-    WriteLogMessage(writeFailure, LOG_STAMPED);
+    ReportScanFailure(*this, end, damageText);
     return E_FAIL;
   }
   if (current.found) {
     // Stored by someone else meanwhile: an add-only store never replaces,
     // any other store replaces it so that the key stays unique.
     if (!replacePath && nQuestionMode == STORE_ADD_ONLY) return S_OK;
-    text.erase(current.begin, current.length);
+    rewrite.Cut(current);
   }
   if (keepStoredFlags) {
     const int latestFlags = (current.found && current.hasFlags) ? current.flags : 0;
@@ -344,18 +414,190 @@ HRESULT CLittleBigDataBase::StoreUrlRecord(const char* userId, const char* url, 
     }
   }
 
-  // The original file stays as it was until the rename, so a failed write
-  // leaves the former table in place.
-  if (FAILED(AppendUrlRecordText(rewrite.Stream(), text, sealed, APPEND_TABLE_RECORD, nullptr, 0, 1))) {
+  // The original file stays as it was until the new one is renamed over it,
+  // so a failed write leaves the former table in place.
+  if (FAILED(rewrite.Append(sealed, APPEND_TABLE_RECORD))) {
     rewrite.Abort();
     WriteLogMessage(lowLevelFailure, LOG_STAMPED);
     return E_FAIL;
   }
-  if (!rewrite.Commit()) {
-    WriteLogMessage(lowLevelFailure, LOG_STAMPED);
-    return E_FAIL;
+  switch (rewrite.Commit()) {
+    case UrlTableRewrite::Outcome::kCommitted:
+      break;
+    case UrlTableRewrite::Outcome::kUnreadable:
+      ReportScanFailure(*this, ScanEnd::kDamaged, damageText);
+      return E_FAIL;
+    case UrlTableRewrite::Outcome::kWriteFailed:
+      WriteLogMessage(lowLevelFailure, LOG_STAMPED);
+      return E_FAIL;
   }
 
-  if (nQuestionMode != STORE_QUIET) MessageBoxA(m_hWndOwner, kUpdatedText, kInformationCaption, MB_ICONINFORMATION);
+  if (nQuestionMode != STORE_QUIET) MessageBoxA(m_hWndOwner, kUpdatedText, captions::kInformation, MB_ICONINFORMATION);
   return S_OK;
+}
+
+CUrlTableEdit CUrlTableEdit::Remove(const char* userId, const char* url) {
+  CUrlTableEdit edit;
+  edit.nKind = URL_EDIT_REMOVE;
+  edit.userId = userId != nullptr ? userId : "";
+  edit.url = url != nullptr ? url : "";
+  return edit;
+}
+
+CUrlTableEdit CUrlTableEdit::SetFlags(const char* userId, const char* url, int flags, int flagsMask) {
+  CUrlTableEdit edit = Remove(userId, url);
+  edit.nKind = URL_EDIT_SET_FLAGS;
+  edit.nFlags = flags;
+  edit.nFlagsMask = flagsMask;
+  return edit;
+}
+
+CUrlTableEdit CUrlTableEdit::Add(const char* userId, const CUrlEntry& sealed) {
+  CUrlTableEdit edit;
+  edit.nKind = URL_EDIT_ADD;
+  edit.userId = userId != nullptr ? userId : "";
+  const auto fields = sealed.Fields();
+  for (std::size_t i = 0; i < edit.sealedFields.size(); ++i) {
+    const auto& field = fields[i + 1];
+    if (field.length > 0) edit.sealedFields[i].assign(field.data, static_cast<std::size_t>(field.length));
+  }
+  return edit;
+}
+
+CUrlTableEdit CUrlTableEdit::Replace(const char* userId, const CUrlEntry& sealed) {
+  CUrlTableEdit edit = Add(userId, sealed);
+  edit.nKind = URL_EDIT_REPLACE;
+  return edit;
+}
+
+namespace {
+
+// What an appending edit needs ready before the lock is taken: its record,
+// fields 2 to 5 enciphered as given, the owner's ID enciphered, and the
+// plain URL of its key.
+struct PreparedAppend {
+  std::unique_ptr<CUrlEntry> sealed;
+  char ownerId[kUserIdBufferSize] = {};
+  std::int32_t ownerIdLength = 0;
+  std::string url;
+};
+
+bool Appends(const CUrlTableEdit& edit) { return edit.nKind == URL_EDIT_ADD || edit.nKind == URL_EDIT_REPLACE; }
+
+// E_INVALIDARG for an edit that is none of the kinds or does not fit a
+// record; E_FAIL when the cipher fails.
+HRESULT Prepare(const CUrlTableEdit& edit, CDataCodec& codec, PreparedAppend& out) {
+  if (edit.userId.size() >= kUserIdBufferSize) return E_INVALIDARG;
+  if (edit.nKind == URL_EDIT_REMOVE || edit.nKind == URL_EDIT_SET_FLAGS) {
+    return edit.url.size() < kFieldBufferSize ? S_OK : E_INVALIDARG;
+  }
+  if (!Appends(edit)) return E_INVALIDARG;
+  out.sealed = std::make_unique<CUrlEntry>();
+  const auto slots = out.sealed->Fields();
+  for (std::size_t i = 0; i < edit.sealedFields.size(); ++i) {
+    const std::string& bytes = edit.sealedFields[i];
+    const auto& slot = slots[i + 1];
+    if (bytes.size() >= slot.size) return E_INVALIDARG;
+    std::memcpy(slot.data, bytes.data(), bytes.size());
+    *slot.length = static_cast<std::int32_t>(bytes.size());
+  }
+  char url[kFieldBufferSize];
+  if (!record_framing::DecipherField(codec, out.sealed->m_szUrl, out.sealed->m_nUrlLen, url, sizeof url) ||
+      !record_framing::EncipherField(codec, edit.userId.c_str(), edit.userId.size(), out.ownerId,
+                                     sizeof out.ownerId, out.ownerIdLength)) {
+    return E_FAIL;
+  }
+  out.url.assign(url, static_cast<std::size_t>(out.sealed->m_nUrlLen));
+  return S_OK;
+}
+
+}  // namespace
+
+HRESULT CLittleBigDataBase::ApplyUrlTableChange(std::vector<CUrlTableEdit>& edits) {
+  for (auto& edit : edits) edit.nResult = URL_EDIT_NOT_APPLIED;
+  std::vector<PreparedAppend> prepared(edits.size());
+  {
+    CDataCodec codec;
+    for (std::size_t i = 0; i < edits.size(); ++i) {
+      const HRESULT hr = Prepare(edits[i], codec, prepared[i]);
+      if (hr == E_FAIL) WriteLogMessage(kEncipherLog, LOG_STAMPED);
+      if (FAILED(hr)) return hr;
+    }
+  }
+  char timestamp[15];
+  MakeTimestampText(timestamp, sizeof timestamp);
+  auto record = std::make_unique<CUrlEntry>();
+  auto sealed = std::make_unique<CUrlEntry>();
+
+  UrlTableRewrite rewrite(*this);
+  if (!rewrite.Begin()) {
+    WriteLogMessage(kReplaceWriteLog, LOG_STAMPED);
+    return E_FAIL;
+  }
+  // Each step's failure is reported only once the lock is let go.
+  const auto fail = [&](auto report) {
+    rewrite.Abort();
+    for (auto& edit : edits) edit.nResult = URL_EDIT_NOT_APPLIED;
+    report();
+    return E_FAIL;
+  };
+  bool changed = false;
+  for (std::size_t i = 0; i < edits.size(); ++i) {
+    CUrlTableEdit& edit = edits[i];
+    const PreparedAppend& append = prepared[i];
+    const char* url = Appends(edit) ? append.url.c_str() : edit.url.c_str();
+    KeyRecord hit;
+    const ScanEnd end = rewrite.Find(edit.userId.c_str(), url, hit);
+    if (end == ScanEnd::kDamaged || end == ScanEnd::kUndecipherable) {
+      return fail([&] { ReportScanFailure(*this, end, kRemoveDamagedText); });
+    }
+    if (!hit.found && (edit.nKind == URL_EDIT_REMOVE || edit.nKind == URL_EDIT_SET_FLAGS)) {
+      edit.nResult = URL_EDIT_NOT_FOUND;
+      continue;
+    }
+    if (hit.found && edit.nKind == URL_EDIT_ADD) {
+      edit.nResult = URL_EDIT_EXISTS;
+      continue;
+    }
+
+    HRESULT appended = S_OK;
+    if (edit.nKind == URL_EDIT_SET_FLAGS) {
+      // The record as stored now, with its new flags.
+      const CUrlEntry& found = rewrite.Found();
+      record->Clear();
+      CopyField(record->m_szUserId, found.m_szUserId);
+      CopyField(record->m_szUrl, found.m_szUrl);
+      CopyField(record->m_szLogin, found.m_szLogin);
+      CopyField(record->m_szPassword, found.m_szPassword);
+      const int stored = hit.hasFlags ? hit.flags : 0;
+      const int flags = (stored & ~edit.nFlagsMask) | (edit.nFlags & edit.nFlagsMask);
+      if (FAILED(SealRecord(*record, timestamp, flags, *sealed))) {
+        return fail([] { WriteLogMessage(kEncipherLog, LOG_STAMPED); });
+      }
+      rewrite.Cut(hit);
+      appended = rewrite.Append(*sealed, APPEND_TABLE_RECORD);
+    } else if (Appends(edit)) {
+      if (hit.found) rewrite.Cut(hit);
+      appended = rewrite.Append(*append.sealed, APPEND_REKEYED_RECORD, append.ownerId, append.ownerIdLength);
+    } else {
+      rewrite.Cut(hit);
+    }
+    if (FAILED(appended)) return fail([] { WriteLogMessage(kReplaceLowLevelLog, LOG_STAMPED); });
+    edit.nResult = URL_EDIT_APPLIED;
+    changed = true;
+  }
+
+  if (!changed) {
+    rewrite.Abort();
+    return S_OK;
+  }
+  switch (rewrite.Commit()) {
+    case UrlTableRewrite::Outcome::kCommitted:
+      return S_OK;
+    case UrlTableRewrite::Outcome::kUnreadable:
+      return fail([&] { ReportScanFailure(*this, ScanEnd::kDamaged, kRemoveDamagedText); });
+    case UrlTableRewrite::Outcome::kWriteFailed:
+      break;
+  }
+  return fail([] { WriteLogMessage(kReplaceLowLevelLog, LOG_STAMPED); });
 }

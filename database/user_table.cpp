@@ -11,8 +11,10 @@
 #include "database/global_user_entry.h"
 #include "database/littlebigdatabase.h"
 #include "database/log_writer.h"
+#include "database/program_texts.h"
 #include "database/record_framing.h"
 #include "database/table_file.h"
+#include "database/timestamps.h"
 #include "database/user_ids.h"
 #include "database/user_table_reader.h"
 #include "platform/base/locked_rewrite.h"
@@ -26,8 +28,6 @@ constexpr char kUserSearchDamaged[] =
 constexpr char kRemoveSearchDamaged[] =
     "Error while Morvidex was searching its database...Database may belong to an older Morvidex version or is "
     "corrupt!";
-constexpr char kClearQuestion[] = "Would you like to clear the Morvidex Users Database and start over ?";
-constexpr char kClearFailedLog[] = "Error - Could not apply changes to global database!\n";
 
 constexpr char kNoDatabaseLog[] = "Information - No database found...Creating a new database...!\n";
 constexpr char kAppendFailedLog[] = "Error - Could not append to global database!\n";
@@ -37,20 +37,18 @@ constexpr char kNoFreeIdLog[] = "Error - No free user ID is left in global datab
 constexpr char kReadFailedLog[] = "Error - Could not read global database!\n";
 constexpr char kEntryReadFailedLog[] = "Error - Could not read a global database entry!\n";
 
-constexpr char kWarningCaption[] = "Morvidex Warning...";
 constexpr char kInexistentRecord[] = "Cannot update inexistent record...";
 constexpr char kUpdateFailed[] = "Error while updating Morvidex Global database...";
 constexpr char kReadFailed[] = "Error while reading Morvidex user database...";
 constexpr char kEntryReadFailed[] = "Error while reading a Morvidex user database entry...";
 
-constexpr char kStatusOff[] = "OFF";
-
 using record_framing::DecipherField;
 using user_table::Field;
-using Next = user_table::Reader::Next;
+using user_table::Next;
+using user_table::ScanEnd;
 
 void ShowDamaged(HWND owner, const char* path, const char* damageText) {
-  OfferToClearDamagedTable(owner, path, damageText, kClearQuestion, kClearFailedLog);
+  OfferToClearDamagedTable(owner, path, damageText, kUserTableClearQuestion, kUserTableClearFailedLog);
 }
 
 // A text into a caller's buffer of kFieldBufferSize bytes.
@@ -61,30 +59,31 @@ void CopyOut(char* out, const char* text) {
   out[n] = '\0';
 }
 
-unsigned int LastIndex(const std::string& text) { return static_cast<unsigned int>(text.size()) - 1u; }
+enum class Collect { kDone, kDamaged, kCipherFailed };
 
-enum class Scan { kDone, kDamaged, kCipherFailed };
-
-// The IDs in use in a table text. One cipher object serves the whole scan
-// and only the ID field is deciphered, so that even a full table is read in
-// a moment.
-Scan CollectTakenIds(CLittleBigDataBase& db, const std::string& text, user_ids::TakenIds& taken) {
+// What a new user depends on in a table text: the IDs in use and whether
+// its login is taken. One cipher object serves the whole scan and only the
+// ID and the login are deciphered, so that even a full table is read in a
+// moment.
+Collect ScanForNewUser(CLittleBigDataBase& db, const std::string& text, const char* login, user_ids::TakenIds& taken,
+                       bool& loginTaken) {
+  loginTaken = false;
   auto record = std::make_unique<CGlobalUserEntry>();
   CDataCodec codec;
   char id[kFieldBufferSize];
-  const char* buffer = text.data();
-  const unsigned int last = LastIndex(text);
-  unsigned int position = 0;
-  for (;;) {
-    int consumed = 0;
-    int status = PARSE_END;
-    db.ParseGlobalUserEntry(buffer, position, last, *record, consumed, status);
-    if (status == PARSE_END) return Scan::kDone;
-    if (status != PARSE_RECORD) return Scan::kDamaged;
-    if (!DecipherField(codec, record->m_szUserId, record->m_nUserIdLen, id, sizeof id)) return Scan::kCipherFailed;
+  char name[kFieldBufferSize];
+  bool cipherFailed = false;
+  user_table::TextReader table(db, text);
+  const ScanEnd end = user_table::Scan(table, *record, [&](const CGlobalUserEntry& r) {
+    cipherFailed = !DecipherField(codec, r.m_szUserId, r.m_nUserIdLen, id, sizeof id) ||
+                   !DecipherField(codec, r.m_szLogin, r.m_nLoginLen, name, sizeof name);
+    if (cipherFailed) return true;
     taken.MarkText(id);
-    position += static_cast<unsigned int>(consumed);
-  }
+    loginTaken = loginTaken || std::strcmp(name, login) == 0;
+    return false;
+  });
+  if (end == ScanEnd::kDamaged) return Collect::kDamaged;
+  return cipherFailed ? Collect::kCipherFailed : Collect::kDone;
 }
 
 enum class Locate { kFound, kAbsent, kDamaged };
@@ -95,24 +94,51 @@ Locate LocateUser(CLittleBigDataBase& db, const std::string& text, const char* u
                   std::size_t& offset, std::size_t& size) {
   CDataCodec codec;
   char id[kFieldBufferSize];
-  const char* buffer = text.data();
-  const unsigned int last = LastIndex(text);
-  unsigned int position = 0;
-  for (;;) {
-    int consumed = 0;
-    int status = PARSE_END;
-    db.ParseGlobalUserEntry(buffer, position, last, record, consumed, status);
-    if (status == PARSE_END) return Locate::kAbsent;
-    if (status != PARSE_RECORD) return Locate::kDamaged;
-    if (DecipherField(codec, record.m_szUserId, record.m_nUserIdLen, id, sizeof id) &&
-        std::strcmp(id, userId) == 0) {
-      offset = position;
-      size = static_cast<std::size_t>(consumed);
-      SkipSpaceBeforeRecord(text, offset, size);
-      return Locate::kFound;
+  user_table::TextReader table(db, text);
+  const ScanEnd end = user_table::Scan(table, record, [&](const CGlobalUserEntry& r) {
+    return DecipherField(codec, r.m_szUserId, r.m_nUserIdLen, id, sizeof id) && std::strcmp(id, userId) == 0;
+  });
+  if (end == ScanEnd::kDamaged) return Locate::kDamaged;
+  if (end == ScanEnd::kEnd) return Locate::kAbsent;
+  offset = table.RecordBegin();
+  size = table.RecordSize();
+  return Locate::kFound;
+}
+
+enum class Written { kDone, kUnreadable, kFailed };
+
+// Appends the record to the change and puts the new table in place of the
+// old one, unless it fails to read back whole; the lock is let go either way.
+Written AppendAndCommit(CLittleBigDataBase& db, platform::LockedRewrite& rewrite, TableChange& change,
+                        const CGlobalUserEntry& stored) {
+  Written written = Written::kFailed;
+  if (SUCCEEDED(db.WriteGlobalUserRecord(rewrite.Stream(), change.Text(), stored))) {
+    change.TakeAppended();
+    if (!change.ReadsBack()) {
+      written = Written::kUnreadable;
+    } else if (rewrite.Commit()) {
+      return Written::kDone;
     }
-    position += static_cast<unsigned int>(consumed);
   }
+  // The table was never replaced, so it still holds what it held before.
+  rewrite.Abort();
+  return written;
+}
+
+// S_OK for a table that was written; otherwise the box or the log line of
+// the failure, once the lock is let go, and E_FAIL.
+HRESULT ReportWritten(CLittleBigDataBase& db, Written written, const char* damageText) {
+  switch (written) {
+    case Written::kDone:
+      return S_OK;
+    case Written::kUnreadable:
+      ShowDamaged(db.m_hWndOwner, db.m_szGlobalDbPath, damageText);
+      break;
+    case Written::kFailed:
+      WriteLogMessage(kLowLevelFailedLog, LOG_STAMPED);
+      break;
+  }
+  return E_FAIL;
 }
 
 }  // namespace
@@ -126,28 +152,22 @@ HRESULT CLittleBigDataBase::FindUserByLogin(const char* login, CGlobalUserEntry&
     return S_OK;
   }
   auto record = std::make_unique<CGlobalUserEntry>();
-  const unsigned int last = LastIndex(tableText);
-  unsigned int position = 0;
-  for (;;) {
-    int consumed = 0;
-    int status = PARSE_END;
-    ParseGlobalUserEntry(tableText.data(), position, last, *record, consumed, status);
-    if (status == PARSE_END) break;
-    if (status != PARSE_RECORD) {
-      entry.Clear();
-      ShowDamaged(m_hWndOwner, m_szGlobalDbPath, kUserSearchDamaged);
-      return E_FAIL;
-    }
-    // A record that does not decipher whole is no match: its password
-    // would read as empty.
-    if (SUCCEEDED(record->DecryptInto(entry)) && std::strcmp(entry.m_szLogin, login) == 0) {
-      entry.SetFoundFlag(1);
-      found = true;
-      return S_OK;
-    }
-    position += static_cast<unsigned int>(consumed);
+  user_table::TextReader table(*this, tableText);
+  // A record that does not decipher whole is no match: its password would
+  // read as empty.
+  const ScanEnd end = user_table::Scan(table, *record, [&](const CGlobalUserEntry& r) {
+    return SUCCEEDED(r.DecryptInto(entry)) && std::strcmp(entry.m_szLogin, login) == 0;
+  });
+  if (end == ScanEnd::kStopped) {
+    entry.SetFoundFlag(1);
+    found = true;
+    return S_OK;
   }
   entry.Clear();
+  if (end == ScanEnd::kDamaged) {
+    ShowDamaged(m_hWndOwner, m_szGlobalDbPath, kUserSearchDamaged);
+    return E_FAIL;
+  }
   return S_OK;
 }
 
@@ -158,23 +178,20 @@ HRESULT CLittleBigDataBase::LookupLogin(const char* login, char* password, char*
   if (!table.IsOpen()) return S_OK;
   auto record = std::make_unique<CGlobalUserEntry>();
   auto plain = std::make_unique<CGlobalUserEntry>();
-  for (;;) {
-    const Next next = table.Read(*record);
-    if (next == Next::kEnd) break;
-    if (next == Next::kDamaged) {
-      ShowDamaged(m_hWndOwner, m_szGlobalDbPath, kUserSearchDamaged);
-      return E_FAIL;
-    }
+  const ScanEnd end = user_table::Scan(table, *record, [&](const CGlobalUserEntry& r) {
     plain->Clear();
     CDataCodec codec;
-    const bool deciphered =
-        user_table::DecipherFields(codec, *record, {Field::kUserId, Field::kLogin, Field::kPassword}, *plain);
-    if (deciphered && std::strcmp(plain->m_szLogin, login) == 0) {
-      CopyOut(password, plain->m_szPassword);
-      CopyOut(userId, plain->m_szUserId);
-      found = true;
-      break;
-    }
+    return user_table::DecipherFields(codec, r, {Field::kUserId, Field::kLogin, Field::kPassword}, *plain) &&
+           std::strcmp(plain->m_szLogin, login) == 0;
+  });
+  if (end == ScanEnd::kDamaged) {
+    ShowDamaged(m_hWndOwner, m_szGlobalDbPath, kUserSearchDamaged);
+    return E_FAIL;
+  }
+  if (end == ScanEnd::kStopped) {
+    CopyOut(password, plain->m_szPassword);
+    CopyOut(userId, plain->m_szUserId);
+    found = true;
   }
   return S_OK;
 }
@@ -185,21 +202,19 @@ HRESULT CLittleBigDataBase::FindUserById(const char* userId, CGlobalUserEntry& e
   user_table::Reader table(*this);
   if (!table.IsOpen()) return S_OK;
   auto record = std::make_unique<CGlobalUserEntry>();
-  for (;;) {
-    const Next next = table.Read(*record);
-    if (next == Next::kEnd) break;
-    if (next == Next::kDamaged) {
-      entry.Clear();
-      ShowDamaged(m_hWndOwner, m_szGlobalDbPath, kUserSearchDamaged);
-      return E_FAIL;
-    }
-    if (SUCCEEDED(record->DecryptInto(entry)) && std::strcmp(entry.m_szUserId, userId) == 0) {
-      entry.SetFoundFlag(1);
-      return S_OK;
-    }
+  const ScanEnd end = user_table::Scan(table, *record, [&](const CGlobalUserEntry& r) {
+    return SUCCEEDED(r.DecryptInto(entry)) && std::strcmp(entry.m_szUserId, userId) == 0;
+  });
+  if (end == ScanEnd::kStopped) {
+    entry.SetFoundFlag(1);
+    return S_OK;
   }
   // A miss leaves no other user's record, password and all, behind.
   entry.Clear();
+  if (end == ScanEnd::kDamaged) {
+    ShowDamaged(m_hWndOwner, m_szGlobalDbPath, kUserSearchDamaged);
+    return E_FAIL;
+  }
   return S_OK;
 }
 
@@ -207,7 +222,7 @@ HRESULT CLittleBigDataBase::GetNextGlobalUser(char* userId, char* login, long& p
   user_table::Reader table(*this);
   if (!table.IsOpen() || !table.Seek(position)) {
     WriteLogMessage(kReadFailedLog, LOG_STAMPED);
-    MessageBoxA(m_hWndOwner, kReadFailed, kWarningCaption, MB_ICONERROR);
+    MessageBoxA(m_hWndOwner, kReadFailed, captions::kWarning, MB_ICONERROR);
     return E_FAIL;
   }
   auto record = std::make_unique<CGlobalUserEntry>();
@@ -230,7 +245,7 @@ HRESULT CLittleBigDataBase::GetNextGlobalUser(char* userId, char* login, long& p
   table.Close();
   if (!readable) {
     WriteLogMessage(kEntryReadFailedLog, LOG_STAMPED);
-    MessageBoxA(m_hWndOwner, kEntryReadFailed, kWarningCaption, MB_ICONERROR);
+    MessageBoxA(m_hWndOwner, kEntryReadFailed, captions::kWarning, MB_ICONERROR);
     return E_FAIL;
   }
   return S_OK;
@@ -244,9 +259,10 @@ HRESULT CLittleBigDataBase::AddGlobalUser(const char* login, const char* passwor
   std::string seen;
   const bool seenTable = ReadTableFile(m_szGlobalDbPath, seen);
   auto taken = std::make_unique<user_ids::TakenIds>();
-  const Scan seenScan = CollectTakenIds(*this, seen, *taken);
-  if (seenScan != Scan::kDone) {
-    if (seenScan == Scan::kDamaged) ShowDamaged(m_hWndOwner, m_szGlobalDbPath, kUserSearchDamaged);
+  bool loginTaken = false;
+  const Collect seenScan = ScanForNewUser(*this, seen, login, *taken, loginTaken);
+  if (seenScan != Collect::kDone) {
+    if (seenScan == Collect::kDamaged) ShowDamaged(m_hWndOwner, m_szGlobalDbPath, kUserSearchDamaged);
     return E_FAIL;
   }
 
@@ -256,16 +272,20 @@ HRESULT CLittleBigDataBase::AddGlobalUser(const char* login, const char* passwor
     WriteLogMessage(kAppendFailedLog, LOG_STAMPED);
     return E_FAIL;
   }
-  // Another writer may have added users since; the ID must be free in the
-  // table that is about to be replaced.
+  // Another writer may have added users since: the ID must be free and the
+  // login unused in the table that is about to be replaced.
   if (rewrite.Content() != seen) {
     taken = std::make_unique<user_ids::TakenIds>();
-    const Scan scan = CollectTakenIds(*this, rewrite.Content(), *taken);
-    if (scan != Scan::kDone) {
+    const Collect scan = ScanForNewUser(*this, rewrite.Content(), login, *taken, loginTaken);
+    if (scan != Collect::kDone) {
       rewrite.Abort();
-      if (scan == Scan::kDamaged) ShowDamaged(m_hWndOwner, m_szGlobalDbPath, kUserSearchDamaged);
+      if (scan == Collect::kDamaged) ShowDamaged(m_hWndOwner, m_szGlobalDbPath, kUserSearchDamaged);
       return E_FAIL;
     }
+  }
+  if (loginTaken) {
+    rewrite.Abort();
+    return S_FALSE;
   }
   int newId = 0;
   if (!user_ids::ChooseFreeId(*taken, newId)) {
@@ -280,23 +300,18 @@ HRESULT CLittleBigDataBase::AddGlobalUser(const char* login, const char* passwor
   CopyOut(plain->m_szPassword, password);
   CopyOut(plain->m_szStatus, kStatusOff);
   std::snprintf(plain->m_szProfile, sizeof plain->m_szProfile, "%d", PROFILE_DEFAULTS);
-  CopyOut(plain->m_szTimestamp, "-1");
+  CopyOut(plain->m_szTimestamp, kNoTimestamp);
   auto stored = std::make_unique<CGlobalUserEntry>();
   // A record with fields the cipher could not produce never reaches the file.
   if (FAILED(plain->EncryptInto(*stored))) return E_FAIL;
 
   const bool created = !rewrite.Existed();
-  std::string tableText = rewrite.Content();
-  const bool written = SUCCEEDED(WriteGlobalUserRecord(rewrite.Stream(), tableText, *stored)) && rewrite.Commit();
-  // The table was never replaced when that failed, so it still holds what
-  // it held before.
-  if (!written) rewrite.Abort();
+  auto parsed = std::make_unique<CGlobalUserEntry>();
+  TableChange change(rewrite.Content(), user_table::ParserInto(*this, *parsed));
+  const Written written = AppendAndCommit(*this, rewrite, change, *stored);
   // Logged only once the lock is let go: the log writer may show a box.
   if (created) WriteLogMessage(kNoDatabaseLog, LOG_STAMPED);
-  if (!written) {
-    WriteLogMessage(kLowLevelFailedLog, LOG_STAMPED);
-    return E_FAIL;
-  }
+  if (FAILED(ReportWritten(*this, written, kUserSearchDamaged))) return E_FAIL;
   if (noUsersFlag != nullptr) *noUsersFlag = 1;
   return S_OK;
 }
@@ -307,7 +322,7 @@ HRESULT CLittleBigDataBase::UpdateGlobalUser(const char* userId, const char* pas
   auto ScannedGlobEntryDec = std::make_unique<CGlobalUserEntry>();
   if (FAILED(FindUserById(userId, *ScannedGlobEntryDec))) return E_FAIL;
   if (ScannedGlobEntryDec->GetFoundFlag() == 0) {
-    MessageBoxA(m_hWndOwner, kInexistentRecord, kWarningCaption, MB_ICONERROR);
+    MessageBoxA(m_hWndOwner, kInexistentRecord, captions::kWarning, MB_ICONERROR);
     return S_OK;
   }
 
@@ -316,17 +331,18 @@ HRESULT CLittleBigDataBase::UpdateGlobalUser(const char* userId, const char* pas
   if (!rewrite.Existed()) {
     rewrite.Abort();
     WriteLogMessage(kClipFailedLog, LOG_STAMPED);
-    MessageBoxA(m_hWndOwner, kUpdateFailed, kWarningCaption, MB_ICONERROR);
+    MessageBoxA(m_hWndOwner, kUpdateFailed, captions::kWarning, MB_ICONERROR);
     return E_FAIL;
   }
 
   // The record is taken from the table as it stands under the lock, so that
   // a change another writer made to it meanwhile is kept.
-  std::string tableText = rewrite.Content();
+  auto parsed = std::make_unique<CGlobalUserEntry>();
+  TableChange change(rewrite.Content(), user_table::ParserInto(*this, *parsed));
   auto current = std::make_unique<CGlobalUserEntry>();
   std::size_t offset = 0;
   std::size_t size = 0;
-  switch (LocateUser(*this, tableText, userId, *current, offset, size)) {
+  switch (LocateUser(*this, change.Text(), userId, *current, offset, size)) {
     case Locate::kFound:
       break;
     case Locate::kDamaged:
@@ -336,11 +352,11 @@ HRESULT CLittleBigDataBase::UpdateGlobalUser(const char* userId, const char* pas
     case Locate::kAbsent:
       // The table was cleared since the user was found.
       rewrite.Abort();
-      MessageBoxA(m_hWndOwner, kInexistentRecord, kWarningCaption, MB_ICONERROR);
+      MessageBoxA(m_hWndOwner, kInexistentRecord, captions::kWarning, MB_ICONERROR);
       return S_OK;
   }
-  tableText.erase(offset, size);
   if (FAILED(current->DecryptInto(*ScannedGlobEntryDec))) return E_FAIL;
+  change.Cut(offset, size);
 
   // The owner's flag changes only with the profile that asked for it.
   int logonFlag = 1;
@@ -350,9 +366,7 @@ HRESULT CLittleBigDataBase::UpdateGlobalUser(const char* userId, const char* pas
     return E_FAIL;
   }
 
-  if (FAILED(WriteGlobalUserRecord(rewrite.Stream(), tableText, *stored)) || !rewrite.Commit()) {
-    rewrite.Abort();
-    WriteLogMessage(kLowLevelFailedLog, LOG_STAMPED);
+  if (FAILED(ReportWritten(*this, AppendAndCommit(*this, rewrite, change, *stored), kRemoveSearchDamaged))) {
     return E_FAIL;
   }
   if (m_pLogonFlag != nullptr && logonFlag == 0) *m_pLogonFlag = 0;

@@ -1,6 +1,6 @@
 #include "database/user_table_reader.h"
 
-#include <cstdint>
+#include <cstddef>
 
 #include "database/record_framing.h"
 
@@ -21,7 +21,7 @@ bool Reader::Seek(long position) {
 
 long Reader::Position() const { return stream_ != nullptr ? std::ftell(stream_) : -1; }
 
-Reader::Next Reader::Read(CGlobalUserEntry& record) {
+Next Reader::Read(CGlobalUserEntry& record) {
   if (stream_ == nullptr) return Next::kEnd;
   int status = PARSE_END;
   db_.ReadGlobalUserEntry(stream_, record, status);
@@ -37,42 +37,29 @@ void Reader::Close() {
   stream_ = nullptr;
 }
 
-namespace {
-
-struct FieldPair {
-  const char* bytes;
-  std::int32_t length;
-  char* slot;
-};
-
-FieldPair PairOf(const CGlobalUserEntry& record, Field field, CGlobalUserEntry& plain) {
-  switch (field) {
-    case Field::kUserId:
-      return {record.m_szUserId, record.m_nUserIdLen, plain.m_szUserId};
-    case Field::kLogin:
-      return {record.m_szLogin, record.m_nLoginLen, plain.m_szLogin};
-    case Field::kPassword:
-      return {record.m_szPassword, record.m_nPasswordLen, plain.m_szPassword};
-    case Field::kStatus:
-      return {record.m_szStatus, record.m_nStatusLen, plain.m_szStatus};
-    case Field::kProfile:
-      return {record.m_szProfile, record.m_nProfileLen, plain.m_szProfile};
-    case Field::kTimestamp:
-      return {record.m_szTimestamp, record.m_nTimestampLen, plain.m_szTimestamp};
-  }
-  return {nullptr, 0, nullptr};
+RecordParser ParserInto(CLittleBigDataBase& db, CGlobalUserEntry& record) {
+  return [&db, &record](const char* buffer, unsigned int start, unsigned int last, int& consumed, int& status) {
+    db.ParseGlobalUserEntry(buffer, start, last, record, consumed, status);
+  };
 }
 
-}  // namespace
+TextReader::TextReader(CLittleBigDataBase& db, const std::string& text)
+    : text_(text, [this, &db](const char* buffer, unsigned int start, unsigned int last, int& consumed, int& status) {
+        db.ParseGlobalUserEntry(buffer, start, last, *target_, consumed, status);
+      }) {}
+
+Next TextReader::Read(CGlobalUserEntry& record) {
+  target_ = &record;
+  return text_.Read();
+}
 
 bool DecipherFields(CDataCodec& codec, const CGlobalUserEntry& record, std::initializer_list<Field> fields,
                     CGlobalUserEntry& plain) {
+  const auto from = record.Fields();
+  const auto to = plain.Fields();
   for (const Field field : fields) {
-    const FieldPair pair = PairOf(record, field, plain);
-    if (pair.slot == nullptr ||
-        !record_framing::DecipherField(codec, pair.bytes, pair.length, pair.slot, kFieldBufferSize)) {
-      return false;
-    }
+    const auto i = static_cast<std::size_t>(field);
+    if (!record_framing::DecipherField(codec, from[i].data, from[i].length, to[i].data, to[i].size)) return false;
   }
   return true;
 }

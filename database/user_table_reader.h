@@ -1,23 +1,28 @@
 #pragma once
-// Record-by-record reading of the user table from its file, for the
-// searches that stop at the first match.
+// Reading the user table record by record: from its file, for the searches
+// that stop at the first match, or from a text held in memory, for the
+// operations that work on the whole table; and the one scan that every walk
+// over the table goes through.
 
+#include <cstddef>
 #include <cstdio>
 #include <initializer_list>
+#include <string>
 
 #include "database/data_codec.h"
 #include "database/global_user_entry.h"
 #include "database/littlebigdatabase.h"
+#include "database/table_file.h"
 
 namespace user_table {
+
+using Next = TableText::Next;
 
 // The user table of db, open for reading from its start. The file is closed
 // once a read finds the end or a damaged record, by Close(), or at the
 // latest by the destructor: close it before anything rewrites the table.
 class Reader {
  public:
-  enum class Next { kRecord, kEnd, kDamaged };
-
   explicit Reader(CLittleBigDataBase& db);
   ~Reader();
   Reader(const Reader&) = delete;
@@ -38,7 +43,48 @@ class Reader {
   std::FILE* stream_;
 };
 
-// The fields of a user record.
+// A user table text, read from its start; text must outlive the reader.
+class TextReader {
+ public:
+  TextReader(CLittleBigDataBase& db, const std::string& text);
+  TextReader(const TextReader&) = delete;
+  TextReader& operator=(const TextReader&) = delete;
+
+  // The next record, enciphered, into `record`.
+  Next Read(CGlobalUserEntry& record);
+  // Where the record last read stands, from its first length digit.
+  std::size_t RecordBegin() const { return text_.RecordBegin(); }
+  std::size_t RecordSize() const { return text_.RecordSize(); }
+
+ private:
+  CGlobalUserEntry* target_ = nullptr;
+  TableText text_;
+};
+
+// The user table parser filling `record`, for a TableChange.
+RecordParser ParserInto(CLittleBigDataBase& db, CGlobalUserEntry& record);
+
+enum class ScanEnd { kEnd, kStopped, kDamaged };
+
+// Reads records from `source` (a Reader or a TextReader) into `record` and
+// hands each to visit(record), until visit returns true (kStopped), the
+// table ends (kEnd) or a damaged record is met (kDamaged).
+template <typename Source, typename Visit>
+ScanEnd Scan(Source& source, CGlobalUserEntry& record, Visit&& visit) {
+  for (;;) {
+    switch (source.Read(record)) {
+      case Next::kEnd:
+        return ScanEnd::kEnd;
+      case Next::kDamaged:
+        return ScanEnd::kDamaged;
+      case Next::kRecord:
+        if (visit(static_cast<const CGlobalUserEntry&>(record))) return ScanEnd::kStopped;
+        break;
+    }
+  }
+}
+
+// The fields of a user record, as they stand in CGlobalUserEntry::Fields().
 enum class Field { kUserId, kLogin, kPassword, kStatus, kProfile, kTimestamp };
 
 // Deciphers the given fields of an enciphered record into plain's slots, in

@@ -564,16 +564,22 @@ TEST_F(LogoutTest, ADamagedTableIsOfferedForClearing) {
   }
 }
 
+// The logout's own walk stops at the first "ON" record; the rewrite that
+// logs the user out may not put the record behind the damage, where it could
+// not be read back, so it is refused and reported.
 TEST_F(LogoutTest, RecordsBehindTheFirstOnRecordAreNotLookedAt) {
-  const std::string tail = "garbage\n";
-  testing_support::WriteFileBytes(TablePath(), TableBytes({{"5", "bob", "b", "ON", "101", kNow}}) + tail);
+  constexpr char kRemoveDamaged[] =
+      "Error while Morvidex was searching its database...Database may belong to an older Morvidex version or is "
+      "corrupt!";
+  const std::string damaged = TableBytes({{"5", "bob", "b", "ON", "101", kNow}}) + "garbage\n";
+  testing_support::WriteFileBytes(TablePath(), damaged);
   AnswerLogout(IDYES);
+  ui().AnswerBox(IDOK, kRemoveDamaged);
+  ui().AnswerBox(IDNO, kUsersClearQuestion);
+  ui().AnswerBox(IDOK, kUpdateFailed);
   EXPECT_EQ(db().LogoutUser(), S_OK);
-  EXPECT_EQ(ui().Boxes().size(), 1u);
-  const std::string table = Table();
-  ASSERT_GT(table.size(), tail.size());
-  EXPECT_EQ(table.substr(0, tail.size()), tail);
-  EXPECT_EQ(DecodeTable(table.substr(tail.size())), (std::vector<User>{{"5", "bob", "b", "OFF", "101", "-1"}}));
+  EXPECT_EQ(ui().Boxes().size(), 4u);
+  EXPECT_EQ(Table(), damaged);
 }
 
 TEST_F(LogoutTest, AFailedRewriteIsReported) {

@@ -2,12 +2,20 @@
 // Windows account name, taken logins, the new record, a failed store, and
 // the way in from the session check.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -408,6 +416,88 @@ TEST_F(NewUserTest, ADamagedTableIsAFreeLoginForTheStoreToRefuse) {
       ExpectOneNewUser("carol", "pw");
     }
   }
+}
+
+// A table that ends in a stray byte would swallow the new record: the user
+// is not created, and never with the success box.
+TEST_F(NewUserTest, ARecordThatWouldNotReadBackIsNotCreated) {
+  testing_support::WriteFileBytes(TablePath(), "x");
+  Fill("carol", "pw");
+  ui().AnswerBox(IDOK, kUserSearchDamaged);
+  ui().AnswerBox(IDNO);
+  ui().AnswerBox(IDOK, kNotCreated);
+  int noUsers = 2;
+  EXPECT_EQ(db().CreateNewUser(&noUsers), S_OK);
+  EXPECT_EQ(ui().Boxes().size(), 3u);
+  EXPECT_EQ(noUsers, 2);
+  EXPECT_EQ(Table(), "x");
+}
+
+// Whether process pid is queued for a lock that another process holds.
+bool WaitsForALock(pid_t pid) {
+  std::ifstream locks("/proc/locks");
+  std::string line;
+  while (std::getline(locks, line)) {
+    std::istringstream fields(line);
+    std::string number, arrow, kind, mode, access;
+    long owner = 0;
+    // A queued request reads "<n>: -> FLOCK ADVISORY WRITE <pid> ...".
+    if (fields >> number >> arrow >> kind >> mode >> access >> owner && arrow == "->" && owner == pid) return true;
+  }
+  return false;
+}
+
+// Two processes create the same login at once. The test holds the data
+// directory's lock until both have checked the login and wait to write,
+// so both checks find it free: the check under the lock must refuse one.
+TEST_F(NewUserTest, TwoProcessesCreatingTheSameLoginGiveOneUserAndOneRefusal) {
+  WriteTable({NewUser("5", "ann", "a")});
+  const int dir = open(sandbox().DataDir().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(dir, 0);
+  ASSERT_EQ(flock(dir, LOCK_EX), 0);
+  pid_t children[2];
+  for (pid_t& child : children) {
+    child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(dir);
+      Fill("carol", "pw");
+      ui().AnswerBox(IDOK);
+      ui().OnDialog(IDD_REGISTERGLOBALID).Click(IDCANCEL);
+      db().CreateNewUser(nullptr);
+      const auto texts = ui().BoxTexts();
+      const std::size_t dialogs = ui().Dialogs().size();
+      if (texts == std::vector<std::string>{kCreated} && dialogs == 1) _exit(0);
+      if (texts == std::vector<std::string>{kTaken} && dialogs == 2) _exit(1);
+      _exit(9);
+    }
+  }
+  // Both are past their checks once both wait for the lock.
+  bool queued = false;
+  while (!queued) {
+    queued = WaitsForALock(children[0]) && WaitsForALock(children[1]);
+    int status = 0;
+    if (!queued && (waitpid(children[0], &status, WNOHANG) != 0 || waitpid(children[1], &status, WNOHANG) != 0)) {
+      flock(dir, LOCK_UN);
+      close(dir);
+      FAIL() << "a child ended before it waited for the lock";
+    }
+    sched_yield();
+  }
+  flock(dir, LOCK_UN);
+  close(dir);
+  std::vector<int> results;
+  for (const pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    results.push_back(WEXITSTATUS(status));
+  }
+  std::sort(results.begin(), results.end());
+  EXPECT_EQ(results, (std::vector<int>{0, 1}));
+  const auto users = Users();
+  ASSERT_EQ(users.size(), 2u);
+  EXPECT_EQ(users[1].login, "carol");
 }
 
 TEST_F(NewUserTest, ADialogThatCannotBeShownCountsAsCancel) {

@@ -303,6 +303,55 @@ TEST_F(RecordFramingTest, StreamReader) {
   }
 }
 
+// The user table is read both ways; a record must mean the same to both. A
+// TAB before or among the lengths would shift the fields by one TAB.
+TEST_F(RecordFramingTest, BothReadersAgreeOnWhatStandsBeforeARecord) {
+  const std::string path = Path("agree.cdb");
+  const std::string lengths = kUserRecord.substr(0, kUserFirstField);
+  const std::string fields = kUserRecord.substr(kUserFirstField);
+  struct Case {
+    const char* name;
+    std::string before;  // between the first record and the second
+    std::string second;
+    int status;          // of the second record
+  } cases[] = {
+      {"nothing", "", kUserRecord, PARSE_RECORD},
+      {"LF", "\n", kUserRecord, PARSE_RECORD},
+      {"blanks and CR LF", "  \r\n", kUserRecord, PARSE_RECORD},
+      {"TAB", "\t", kUserRecord, PARSE_MALFORMED},
+      {"blank, TAB", " \t", kUserRecord, PARSE_MALFORMED},
+      {"TAB, LF", "\t\n", kUserRecord, PARSE_MALFORMED},
+      {"LF, TAB, LF", "\n\t\n", kUserRecord, PARSE_MALFORMED},
+      {"two TABs between two lengths", "", "2\t\t" + lengths.substr(2) + fields, PARSE_MALFORMED},
+      {"blank before a length's TAB", "", "2 \t" + lengths.substr(2) + fields, PARSE_RECORD},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string bytes = kUserRecord + c.before + c.second;
+    CGlobalUserEntry entry;
+    int consumed = 0;
+    int status = 0;
+    ParseUser(bytes, 0, entry, consumed, status);
+    ASSERT_EQ(PARSE_RECORD, status);
+    ParseUser(bytes, static_cast<unsigned int>(consumed), entry, consumed, status);
+    EXPECT_EQ(c.status, status) << "buffer";
+    if (status == PARSE_RECORD) {
+      EXPECT_EQ("ab\tc", Slot(entry.m_szLogin, entry.m_nLoginLen));
+    }
+
+    WriteFileBytes(path, bytes);
+    File in(std::fopen(path.c_str(), "rb"));
+    ASSERT_TRUE(in);
+    db_->ReadGlobalUserEntry(in.get(), entry, status);
+    ASSERT_EQ(PARSE_RECORD, status);
+    db_->ReadGlobalUserEntry(in.get(), entry, status);
+    EXPECT_EQ(c.status, status) << "stream";
+    if (status == PARSE_RECORD) {
+      EXPECT_EQ("ab\tc", Slot(entry.m_szLogin, entry.m_nLoginLen));
+    }
+  }
+}
+
 TEST_F(RecordFramingTest, StreamReadErrorIsNotTheEnd) {
   // A stream opened for writing only cannot be read.
   const std::string path = Path("writeonly.cdb");

@@ -1,12 +1,20 @@
 #pragma once
 // Helpers shared by the record tests.
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <cstring>
+#include <functional>
 #include <initializer_list>
 #include <string>
 
 #include "database/global_user_entry.h"
 #include "database/url_entry.h"
+#include "testing/child_process.h"
 
 namespace record_test {
 
@@ -34,6 +42,30 @@ template <std::size_t N>
 void SetBytes(char (&slot)[N], std::int32_t& length, const std::string& bytes) {
   SetText(slot, bytes);
   length = static_cast<std::int32_t>(bytes.size());
+}
+
+// Whether another writer could take the data directory's lock now.
+inline bool DataDirLockIsFree(const std::string& dir) {
+  const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool isFree = flock(fd, LOCK_EX | LOCK_NB) == 0;
+  close(fd);
+  return isFree;
+}
+
+// Runs body in a child process (see testing/child_process.h) whose writes
+// beyond `limit` bytes fail, as on a full disk; true when the child ran
+// clean: no failed check, no box.
+inline bool RunUnderFileSizeLimit(std::size_t limit, const std::function<void()>& body) {
+  testing_support::ChildProcess child([&] {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit rl{};
+    getrlimit(RLIMIT_FSIZE, &rl);
+    rl.rlim_cur = limit;
+    setrlimit(RLIMIT_FSIZE, &rl);
+    body();
+  });
+  return child.Wait();
 }
 
 }  // namespace record_test

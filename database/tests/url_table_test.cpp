@@ -20,6 +20,7 @@
 #include "database/global_user_entry.h"
 #include "database/littlebigdatabase.h"
 #include "database/tests/record_test_util.h"
+#include "database/tests/url_test_util.h"
 #include "database/url_entry.h"
 #include "database/url_origin.h"
 #include "platform/crypt/wincrypt.h"
@@ -29,166 +30,10 @@
 
 namespace {
 
+using namespace url_test;
 using platform::ui::ScriptedBackend;
-using record_test::Frame;
-using record_test::SetText;
-using record_test::Slot;
-using testing_support::ReadFileBytes;
-using testing_support::WriteFileBytes;
 
-HWND const kOwner = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(0x5150));
-
-constexpr char kOldStamp[] = "01012020101010";
-constexpr char kNow[] = "09032026070503";  // the sandbox clock
-
-// A URL record as plain texts.
-struct Plain {
-  std::string userId, url, login, password, timestamp, flags;
-  bool operator==(const Plain& o) const {
-    return std::tie(userId, url, login, password, timestamp, flags) ==
-           std::tie(o.userId, o.url, o.login, o.password, o.timestamp, o.flags);
-  }
-};
-
-void PrintTo(const Plain& p, std::ostream* os) {
-  *os << "{" << p.userId << ", " << p.url << ", " << p.login << ", " << p.password.substr(0, 20) << ", "
-      << p.timestamp << ", " << p.flags << "}";
-}
-
-struct Box {
-  std::string text, caption;
-  UINT style;
-};
-
-const Box kUpdateQuestion{"A related record already exists in the Morvidex database. Update ?", "Morvidex Question...",
-                          MB_YESNO | MB_ICONQUESTION};
-const Box kAppendQuestion{
-    "Morvidex has found no pertinent record in its database.\nShould Morvidex append this log on info to its "
-    "database ?",
-    "Morvidex Question...", MB_YESNO | MB_ICONQUESTION};
-const Box kUpdated{"Morvidex Database was updated successfully...", "Morvidex Information...", MB_ICONINFORMATION};
-const Box kNotFound{"No pertinent record found in Morvidex database...", "Morvidex Information...",
-                    MB_ICONINFORMATION};
-const Box kSearchDamaged{
-    "Error while Morvidex was searching for a Url record...Database may belong to an older Morvidex version or is "
-    "corrupt!",
-    "Morvidex Error...", MB_ICONERROR};
-const Box kRemoveDamaged{
-    "Error while Morvidex was searching its url tables...Database may belong to an older Morvidex version or is "
-    "corrupt!",
-    "Morvidex Error...", MB_ICONERROR};
-const Box kClearQuestion{"Would you like to clear the Morvidex url tables and start over ?", "Morvidex Question...",
-                         MB_YESNO | MB_ICONQUESTION};
-const Box kDecodeError{"Error while Morvidex was decoding data from local database!", "Morvidex Error...",
-                       MB_ICONERROR};
-
-Box SmartQuestion(const std::string& current, const std::string& key) {
-  return {"Morvidex has found that the current url: " + current + "... is similar to " + key +
-              "... for which a record already exists.\nShould we recall that record ?",
-          "Morvidex Smart Url Processing...", MB_YESNO | MB_ICONQUESTION};
-}
-
-Plain Rec(const std::string& userId, const std::string& url, const std::string& login = "login",
-          const std::string& password = "secret", const std::string& flags = "0",
-          const std::string& timestamp = kOldStamp) {
-  return {userId, url, login, password, timestamp, flags};
-}
-
-// A framed, enciphered record, built with the record class alone.
-std::string Sealed(const Plain& p) {
-  CUrlEntry plain;
-  CUrlEntry sealed;
-  SetText(plain.m_szUserId, p.userId);
-  SetText(plain.m_szUrl, p.url);
-  SetText(plain.m_szLogin, p.login);
-  SetText(plain.m_szPassword, p.password);
-  SetText(plain.m_szTimestampNFlags, p.timestamp + "\t" + p.flags);
-  EXPECT_EQ(plain.EncryptInto(sealed), S_OK);
-  return Frame({Slot(sealed.m_szUserId, sealed.m_nUserIdLen), Slot(sealed.m_szUrl, sealed.m_nUrlLen),
-                Slot(sealed.m_szLogin, sealed.m_nLoginLen), Slot(sealed.m_szPassword, sealed.m_nPasswordLen),
-                Slot(sealed.m_szTimestampNFlags, sealed.m_nTimestampNFlagsLen)});
-}
-
-std::string Table(const std::vector<Plain>& records) {
-  std::string out;
-  for (const auto& r : records) out += Sealed(r);
-  return out;
-}
-
-// A fraction of a record: its lengths promise more than follows.
-const std::string kCutRecord = "2\t19\t5\t8\t16\tab\t";
-
-CGlobalUserEntry User(const std::string& userId, int profile) {
-  CGlobalUserEntry user;
-  SetText(user.m_szUserId, userId);
-  SetText(user.m_szProfile, std::to_string(profile));
-  return user;
-}
-
-class UrlTableTest : public testing_support::SandboxTest {
- protected:
-  void SetUp() override {
-    SandboxTest::SetUp();
-    db_ = std::make_unique<CLittleBigDataBase>();
-    db_->SetOwner(kOwner, nullptr);
-  }
-  void TearDown() override {
-    db_.reset();
-    SandboxTest::TearDown();
-  }
-
-  CLittleBigDataBase& db() { return *db_; }
-  std::string TablePath() const { return db_->m_szUrlDbPath; }
-  std::string TableBytes() const { return ReadFileBytes(TablePath()); }
-  void Seed(const std::vector<Plain>& records) { WriteFileBytes(TablePath(), Table(records)); }
-  std::string Log() { return ReadFileBytes(sandbox().DataFile("MorvidexLog.txt")); }
-
-  // Every record of the file, deciphered; a damaged file fails the test.
-  std::vector<Plain> Records() {
-    const std::string text = TableBytes();
-    std::vector<Plain> out;
-    CUrlEntry scratch;
-    CUrlEntry plain;
-    unsigned int position = 0;
-    for (;;) {
-      int consumed = 0;
-      int status = 0;
-      db().ParseUrlEntry(text.data(), position, record_test::LastIndex(text), scratch, consumed, status);
-      if (status == PARSE_END) return out;
-      if (status != PARSE_RECORD) {
-        ADD_FAILURE() << "damaged table at " << position;
-        return out;
-      }
-      EXPECT_EQ(scratch.DecryptInto(plain), S_OK);
-      out.push_back({plain.m_szUserId, plain.m_szUrl, plain.m_szLogin, plain.m_szPassword, plain.m_szTimestamp,
-                     plain.m_szFlags});
-      position += static_cast<unsigned int>(consumed);
-    }
-  }
-
-  void ExpectBoxes(const std::vector<Box>& expected) {
-    const auto& boxes = ui().Boxes();
-    ASSERT_EQ(boxes.size(), expected.size()) << ::testing::PrintToString(ui().BoxTexts());
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-      SCOPED_TRACE(i);
-      EXPECT_EQ(boxes[i].text, expected[i].text);
-      EXPECT_EQ(boxes[i].caption, expected[i].caption);
-      EXPECT_EQ(boxes[i].style, expected[i].style);
-      EXPECT_EQ(boxes[i].owner, kOwner);
-    }
-  }
-
-  // Looks up url for a user with the given profile; "" when not found.
-  std::string FoundUrl(const std::string& userId, int profile, const std::string& url, int quiet = 1,
-                       int* smart = nullptr) {
-    CUrlEntry entry;
-    EXPECT_EQ(db().FindUrlRecord(User(userId, profile), url.c_str(), entry, quiet, smart), S_OK);
-    return entry.GetFoundFlag() ? std::string(entry.m_szUrl) : std::string();
-  }
-
- private:
-  std::unique_ptr<CLittleBigDataBase> db_;
-};
+class UrlTableTest : public UrlTableFixture {};
 
 // --- the store ---
 
@@ -399,15 +244,9 @@ TEST_F(UrlTableTest, AFailingWriterKeepsTheOldTable) {
     SCOPED_TRACE(c.name);
     Seed({Rec("7", "http://a.example/"), Rec("7", "http://z.example/")});
     const std::string before = TableBytes();
-    testing_support::ChildProcess writer([&] {
-      signal(SIGXFSZ, SIG_IGN);
-      rlimit limit{};
-      getrlimit(RLIMIT_FSIZE, &limit);
-      limit.rlim_cur = before.size() + 1024;
-      setrlimit(RLIMIT_FSIZE, &limit);
+    EXPECT_TRUE(record_test::RunUnderFileSizeLimit(before.size() + 1024, [&] {
       EXPECT_EQ(db().StoreUrlRecord("7", c.url, "l", password.c_str(), 0, c.mode, c.kind), E_FAIL);
-    });
-    EXPECT_TRUE(writer.Wait());
+    }));
     EXPECT_EQ(TableBytes(), before);
     EXPECT_NE(Log().find(c.logLine), std::string::npos);
   }
@@ -473,6 +312,89 @@ TEST_F(UrlTableTest, DamagedTableBoxesAndTheClearQuestion) {
     ExpectBoxes(c.boxes);
     EXPECT_EQ(TableBytes(), c.answer == IDYES ? std::string() : damaged);
   }
+}
+
+// A store must never report success for a record that cannot be read back:
+// the change is not written, and the damaged-table box and question stand
+// in for the success box.
+TEST_F(UrlTableTest, AStoreThatWouldNotReadBackWritesNothing) {
+  const Plain a = Rec("7", "http://a.example/");
+  const Plain b = Rec("7", "http://b.example/");
+  const Plain c = Rec("7", "http://c.example/");
+  struct Case {
+    const char* name;
+    std::string table;
+    std::string url;
+    int mode;
+    int kind;
+    std::vector<Box> boxes;  // before the clear question; empty: stored
+  };
+  const Case cases[] = {
+      {"one stray byte", "x", c.url, STORE_ASK_UPDATE, STORE_KIND_PAGE, {kSearchDamaged}},
+      {"white space holding a TAB at the end", Sealed(a) + " \t\n", c.url, STORE_ASK_UPDATE, STORE_KIND_PAGE,
+       {kSearchDamaged}},
+      {"a TAB at the end, new key replaced", Sealed(a) + "\t", c.url, STORE_QUIET, STORE_KIND_REPLACE,
+       {kRemoveDamaged}},
+      {"replace before the damage", Sealed(a) + Sealed(b) + kCutRecord, a.url, STORE_QUIET, STORE_KIND_REPLACE,
+       {kRemoveDamaged}},
+      {"record command before the damage", Sealed(a) + Sealed(b) + kCutRecord, a.url, STORE_ASK_UPDATE,
+       STORE_KIND_PAGE, {kUpdateQuestion, kRemoveDamaged}},
+      {"white space without a TAB is harmless", Sealed(a) + " \n", c.url, STORE_ASK_UPDATE, STORE_KIND_PAGE, {}},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    WriteFileBytes(TablePath(), k.table);
+    ui().ClearRecord();
+    std::vector<Box> expected = k.boxes;
+    for (const auto& box : k.boxes) ui().AnswerBox(box.style & MB_YESNO ? IDYES : IDOK);
+    if (k.boxes.empty()) {
+      expected = {kUpdated};
+      ui().AnswerBox(IDOK);
+    } else {
+      expected.push_back(kClearQuestion);
+      ui().AnswerBox(IDNO);
+    }
+    const HRESULT hr = db().StoreUrlRecord("7", k.url.c_str(), "nl", "np", -1, k.mode, k.kind);
+    ExpectBoxes(expected);
+    if (k.boxes.empty()) {
+      EXPECT_EQ(hr, S_OK);
+      EXPECT_EQ(TableBytes(), k.table + Sealed(Rec("7", k.url, "nl", "np", "0", kNow)));
+      continue;
+    }
+    EXPECT_EQ(hr, E_FAIL);
+    EXPECT_EQ(TableBytes(), k.table);
+    // What the table held before its damage stays readable.
+    if (k.table != "x") {
+      EXPECT_EQ(FoundUrl("7", 0, a.url), a.url);
+    }
+  }
+
+  // Yes to the question clears the table, once the store has let it go.
+  WriteFileBytes(TablePath(), Sealed(a) + "\t");
+  ui().ClearRecord();
+  ui().AnswerBox(IDOK);
+  bool lockFree = false;
+  ui().AnswerBox(ScriptedBackend::BoxAnswer{IDYES, std::nullopt,
+                                            [&] { lockFree = record_test::DataDirLockIsFree(sandbox().DataDir()); }});
+  EXPECT_EQ(db().StoreUrlRecord("7", c.url.c_str(), "l", "p", 0, STORE_QUIET, STORE_KIND_PAGE), E_FAIL);
+  ExpectBoxes({kSearchDamaged, kClearQuestion});
+  EXPECT_TRUE(lockFree);
+  EXPECT_EQ(TableBytes(), "");
+
+  // Damage that comes about while the store asks is met under the lock, and
+  // reported the same way once the lock is let go.
+  Seed({a});
+  const std::string damaged = TableBytes() + kCutRecord;
+  ui().ClearRecord();
+  ui().AnswerBox(ScriptedBackend::BoxAnswer{IDYES, std::nullopt, [&] { WriteFileBytes(TablePath(), damaged); }});
+  ui().AnswerBox(IDOK);
+  ui().AnswerBox(ScriptedBackend::BoxAnswer{IDNO, std::nullopt,
+                                            [&] { lockFree = record_test::DataDirLockIsFree(sandbox().DataDir()); }});
+  lockFree = false;
+  EXPECT_EQ(db().StoreUrlRecord("7", c.url.c_str(), "l", "p", -1, STORE_ADD_ONLY, STORE_KIND_PAGE), E_FAIL);
+  ExpectBoxes({kAppendQuestion, kSearchDamaged, kClearQuestion});
+  EXPECT_TRUE(lockFree);
+  EXPECT_EQ(TableBytes(), damaged);
 }
 
 TEST_F(UrlTableTest, RecordsBeforeTheDamageAreFoundWithoutABox) {

@@ -156,6 +156,22 @@ TEST_F(UserTableTest, AddFindLookupAndUpdateKeepOrderOfLastChange) {
   EXPECT_TRUE(ui().Boxes().empty());
 }
 
+// A login stays unique: the store itself refuses one that the table holds.
+TEST_F(UserTableTest, AddingATakenLoginAddsNothing) {
+  WriteTable({NewUser("5", "ann", "a"), NewUser("6", "bob", "b")});
+  const std::string before = Table();
+  ScriptDraws({});
+  int flag = 2;
+  EXPECT_EQ(db().AddGlobalUser("bob", "other", &flag), S_FALSE);
+  EXPECT_EQ(flag, 2);
+  EXPECT_EQ(Table(), before);
+  // Logins differ by letter case.
+  ScriptDraws({8});
+  EXPECT_EQ(db().AddGlobalUser("Bob", "other", &flag), S_OK);
+  EXPECT_EQ(Users().back(), NewUser("9", "Bob", "other"));
+  EXPECT_TRUE(ui().Boxes().empty());
+}
+
 TEST_F(UserTableTest, GetNextGlobalUserWalksTheTableInFileOrder) {
   WriteTable({NewUser("5", "ann", "a"), NewUser("17", "bob", "b"), NewUser("99999", "cy", "c")});
   std::vector<std::pair<std::string, std::string>> seen;
@@ -223,15 +239,6 @@ TEST_F(UserTableTest, ATableThatCannotBeWrittenIsLogged) {
   EXPECT_TRUE(ui().Boxes().empty());
 }
 
-// Whether another writer could take the data directory's lock now.
-bool DataDirLockIsFree(const std::string& dir) {
-  const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool isFree = flock(fd, LOCK_EX | LOCK_NB) == 0;
-  close(fd);
-  return isFree;
-}
-
 TEST_F(UserTableTest, TheLogWritersBoxIsNotShownUnderTheLock) {
   // A log that cannot be opened makes the log writer show its box, which
   // lets other work of the thread run, and that may want the lock too.
@@ -239,7 +246,7 @@ TEST_F(UserTableTest, TheLogWritersBoxIsNotShownUnderTheLock) {
   ScriptDraws({4});
   bool lockFree = false;
   ui().AnswerBox(ScriptedBackend::BoxAnswer{IDOK, std::nullopt,
-                                            [&] { lockFree = DataDirLockIsFree(sandbox().DataDir()); }});
+                                            [&] { lockFree = record_test::DataDirLockIsFree(sandbox().DataDir()); }});
   int flag = 2;
   ASSERT_EQ(db().AddGlobalUser("ann", "a", &flag), S_OK);
   EXPECT_TRUE(lockFree);
@@ -247,6 +254,61 @@ TEST_F(UserTableTest, TheLogWritersBoxIsNotShownUnderTheLock) {
   EXPECT_EQ(ui().Boxes()[0].caption, "Morvidex Warning...");
   EXPECT_EQ(flag, 1);
   EXPECT_EQ(Table(), TableBytes({NewUser("5", "ann", "a")}));
+}
+
+// An add or an update must never report success for a record that cannot
+// be read back: nothing is written, and the damaged-table box and question
+// follow once the lock is let go.
+TEST_F(UserTableTest, AChangeThatWouldNotReadBackWritesNothing) {
+  const std::string ann = TableBytes({NewUser("5", "ann", "a")});
+  const std::string bob = TableBytes({NewUser("6", "bob", "b")});
+  enum Change { kAdd, kUpdate };
+  struct Case {
+    const char* name;
+    std::string table;
+    Change change;
+    const char* damageText;  // nullptr: written
+  };
+  const Case cases[] = {
+      {"add after one stray byte", "x", kAdd, kUserSearchDamaged},
+      {"add after white space holding a TAB", ann + "\t\n", kAdd, kUserSearchDamaged},
+      {"update before the damage", ann + bob + "garbage\n", kUpdate, kRemoveSearchDamaged},
+      {"update, white space holding a TAB at the end", ann + bob + " \t", kUpdate, kRemoveSearchDamaged},
+      {"add after white space without a TAB", ann + " \n", kAdd, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFileBytes(TablePath(), c.table);
+    ui().ClearRecord();
+    bool lockFree = false;
+    if (c.damageText != nullptr) {
+      ui().AnswerBox(IDOK);
+      ui().AnswerBox(ScriptedBackend::BoxAnswer{
+          IDNO, std::nullopt, [&] { lockFree = record_test::DataDirLockIsFree(sandbox().DataDir()); }});
+    }
+    ScriptDraws({9});
+    int flag = 2;
+    const HRESULT hr = c.change == kAdd ? db().AddGlobalUser("cy", "c", &flag)
+                                        : db().UpdateGlobalUser("5", "new", nullptr, nullptr, nullptr);
+    if (c.damageText == nullptr) {
+      EXPECT_EQ(hr, S_OK);
+      EXPECT_EQ(Table(), c.table + TableBytes({NewUser("10", "cy", "c")}));
+      EXPECT_TRUE(ui().Boxes().empty());
+      continue;
+    }
+    EXPECT_EQ(hr, E_FAIL);
+    ExpectDamageBoxes(c.damageText);
+    EXPECT_TRUE(lockFree);
+    EXPECT_EQ(flag, 2);
+    EXPECT_EQ(Table(), c.table);
+    if (c.table != "x") {
+      // What the table held before its damage stays readable.
+      CGlobalUserEntry entry;
+      EXPECT_EQ(db().FindUserById("5", entry), S_OK);
+      EXPECT_STREQ(entry.m_szPassword, "a");
+    }
+    user_ids::SetRandomSource(nullptr);
+  }
 }
 
 // A table whose second record is damaged.
