@@ -8,6 +8,7 @@
 #include <string>
 
 #include "database/log_writer.h"
+#include "database/program_texts.h"
 #include "platform/base/files.h"
 #include "platform/base/locked_rewrite.h"
 #include "platform/ui/services/messagebox.h"
@@ -163,7 +164,7 @@ HRESULT InterpretSettings(HWND owner, const std::string& text, CGlobalSettingsIn
     // The toggle reads with the file locked; its box waits for the lock's release.
     platform::RunWhenNoDirectoryLock([owner] {
       MessageBoxA(owner, "Morvidex configuration file seems corrupted. Please check your log file for details...",
-                  "Morvidex Warning...", MB_ICONERROR);
+                  captions::kWarning, MB_ICONERROR);
     });
   }
   return S_OK;
@@ -195,7 +196,7 @@ bool WriteSettings(platform::LockedRewrite& rewrite, const CGlobalSettingsInfo& 
 void CGlobalSettingsInfo::SetDefaults() {
   m_bDisableMultiuser = 0;
   std::memset(m_szDefaultUser, 0, sizeof m_szDefaultUser);
-  std::memcpy(m_szDefaultUser, "none", sizeof "none");
+  std::memcpy(m_szDefaultUser, kNoUserWord, sizeof kNoUserWord);
   m_nSessionExpirationTime = 100;
   m_bDisableMorvidex = 0;
   m_bDisableContext = 0;

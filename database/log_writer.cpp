@@ -5,6 +5,7 @@
 
 #include "database/data_directory.h"
 #include "database/littlebigdatabase.h"
+#include "database/program_texts.h"
 #include "platform/base/files.h"
 #include "platform/base/locked_rewrite.h"
 #include "platform/registry/registry.h"
@@ -75,7 +76,7 @@ HRESULT WriteLogMessage(const char* message, short mode) {
         MessageBoxA(nullptr,
                     "Morvidex requires from a user to have permission for writing/reading in the target "
                     "installation directory! Otherwise it cannot work properly!",
-                    "Morvidex Warning...", MB_ICONINFORMATION);
+                    captions::kWarning, MB_ICONINFORMATION);
       });
     }
     return E_FAIL;

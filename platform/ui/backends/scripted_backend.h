@@ -20,8 +20,8 @@
 // opens submenus and ends by choosing an item or dismissing the menu:
 //
 //   ui.OnMenu().Choose(202);                          // opens the way to it
-//   ui.OnMenu().ChooseText("Morvidex QV", "Record");  // by labels, level by level
-//   ui.OnMenu().Open("Morvidex QV").Dismiss();
+//   ui.OnMenu().ChooseText("Tools", "Options");  // by labels, level by level
+//   ui.OnMenu().Open("Tools").Dismiss();
 //
 // A menu nobody scripted, an item that is not there, a greyed or disabled
 // item chosen, a script without a final choice: each fails the test, and

@@ -47,7 +47,7 @@ struct MessageBoxRequest {
 
 // One entry of a file dialog's type list.
 struct FileFilter {
-  std::string description;  // "Morvidex File (*.mqv)"
+  std::string description;  // "Text File (*.txt)"
   std::string patterns;     // "*.mqv"; several are separated by ';'
 };
 
