@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/com/atlbase.h"
+#include "testing/test_environment.h"
 
 namespace {
 
@@ -303,6 +304,48 @@ TEST(DispatchArgumentsTest, ArgumentsGoLastFirst) {
   platform::com::DispatchArguments none;
   EXPECT_EQ(none.Params()->cArgs, 0u);
   EXPECT_EQ(platform::com::Argument(*none.Params(), 0), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ConverterTest, TheConvertingStringsCopyTheTextInTheOtherWidth) {
+  CA2W wide("Grüße 😀");
+  EXPECT_EQ(std::u16string(static_cast<LPWSTR>(wide)), u"Grüße 😀");
+  CW2A narrow(u"Grüße 😀");
+  EXPECT_STREQ(static_cast<LPSTR>(narrow), "Grüße 😀");
+  CA2W none(nullptr);
+  EXPECT_EQ(static_cast<LPWSTR>(none), nullptr);
+  CW2A noneBack(nullptr);
+  EXPECT_EQ(static_cast<LPSTR>(noneBack), nullptr);
+}
+
+class RegKeyTest : public testing_support::SandboxTest {};
+
+TEST_F(RegKeyTest, OpenFailsForAMissingKeyAndTheKeyClosesWhenItGoes) {
+  CRegKey key;
+  EXPECT_EQ(key.Open(HKEY_LOCAL_MACHINE, "Software\\Solvane\\Nothing", KEY_READ), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(key.m_hKey, nullptr);
+  ASSERT_EQ(key.Open(HKEY_LOCAL_MACHINE, "Software\\Solvane\\Draventis", KEY_READ), ERROR_SUCCESS);
+  HKEY held = key;
+  ASSERT_NE(held, nullptr);
+  char path[512];
+  DWORD size = sizeof path;
+  DWORD type = 0;
+  EXPECT_EQ(RegQueryValueExA(key, "DBasePath", nullptr, &type, reinterpret_cast<BYTE*>(path), &size), ERROR_SUCCESS);
+  // A failed open keeps the key it had.
+  EXPECT_EQ(key.Open(HKEY_LOCAL_MACHINE, "Software\\Solvane\\Nothing", KEY_READ), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(key.m_hKey, held);
+  EXPECT_EQ(key.Close(), ERROR_SUCCESS);
+  EXPECT_EQ(key.m_hKey, nullptr);
+  EXPECT_EQ(RegCloseKey(held), ERROR_INVALID_HANDLE) << "closed once, by the key";
+  {
+    CRegKey scoped;
+    ASSERT_EQ(scoped.Open(HKEY_LOCAL_MACHINE, "Software\\Solvane\\Draventis", KEY_READ), ERROR_SUCCESS);
+    held = scoped;
+  }
+  EXPECT_EQ(RegCloseKey(held), ERROR_INVALID_HANDLE) << "closed as it went";
 }
 
 }  // namespace
