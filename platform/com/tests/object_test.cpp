@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "platform/com/tests/sample_module.h"
 
 namespace {
@@ -185,6 +188,15 @@ TEST_F(ObjectTest, ALeakedObjectKeepsTheModuleLocked) {
   EXPECT_EQ(sample::g_module.DllCanUnloadNow(), S_FALSE);
   gadget->Release();
   EXPECT_EQ(sample::g_module.DllCanUnloadNow(), S_OK);
+}
+
+// The gadget's entry is written in a header that several files include.
+TEST_F(ObjectTest, TheObjectMapHoldsEachClassOnce) {
+  std::vector<CLSID> classes;
+  for (auto* e = platform::com::detail::g_objectMap; e != nullptr; e = e->next) classes.push_back(*e->clsid);
+  ASSERT_EQ(classes.size(), 2u);
+  EXPECT_EQ(std::count(classes.begin(), classes.end(), sample::CLSID_Gadget), 1);
+  EXPECT_EQ(std::count(classes.begin(), classes.end(), sample::CLSID_Widget), 1);
 }
 
 TEST_F(ObjectTest, ClassObjectsAndTheirFailures) {
