@@ -36,8 +36,14 @@ void OfferToClearDamagedTable(HWND owner, const char* path, const char* damageTe
 }
 
 void SkipSpaceBeforeRecord(const std::string& text, std::size_t& begin, std::size_t& length) {
-  while (length > 0 && begin < text.size() && record_framing::IsSpace(static_cast<unsigned char>(text[begin]))) {
-    ++begin;
-    --length;
+  std::size_t skipped = 0;
+  while (skipped < length && begin + skipped < text.size() &&
+         record_framing::IsSpace(static_cast<unsigned char>(text[begin + skipped]))) {
+    // The parser counted this TAB toward where the record's fields begin;
+    // left behind, it would move the next record's fields.
+    if (text[begin + skipped] == '\t') return;
+    ++skipped;
   }
+  begin += skipped;
+  length -= skipped;
 }

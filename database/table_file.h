@@ -23,5 +23,6 @@ bool EmptyTableFile(const char* path);
 
 // The parsers count white space before a record as part of it; a record cut
 // out of a table starts at its first length digit, so that stray bytes
-// between records stay where they are.
+// between records stay where they are, unless that white space holds a TAB:
+// the parser counted it toward the record's fields, so it goes with them.
 void SkipSpaceBeforeRecord(const std::string& text, std::size_t& begin, std::size_t& length);
