@@ -110,7 +110,10 @@ Scan ScanTable(Objects& o, const std::string& text) {
     FUZZ_CHECK(FieldsOf(o.again) == FieldsOf(o.scratch), "a written record parses to other fields");
 
     scan.records.push_back(FieldsOf(o.scratch));
-    o.db.ParseUrlEntry(buffer + position, 0, static_cast<unsigned int>(consumed) - 1u, o.again, consumedAgain,
+    // Alone, and followed by a digit that a length reaching the record's end
+    // would take in.
+    const std::string alone = text.substr(position, static_cast<std::size_t>(consumed)) + "1";
+    o.db.ParseUrlEntry(alone.data(), 0, static_cast<unsigned int>(alone.size()) - 1u, o.again, consumedAgain,
                        statusAgain);
     if (statusAgain != PARSE_RECORD || consumedAgain != consumed || !(FieldsOf(o.again) == scan.records.back())) {
       scan.selfContained = false;
@@ -148,7 +151,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // Removing the first record of one key leaves the others as they were.
   if (scan.clean && !scan.selfContained) {
-    fuzz_support::Note("lengths-past-record", "a record takes its lengths from bytes behind its end", data, size);
+    fuzz_support::Note("lengths-past-record", "a record's lengths run to its end or past it", data, size);
   }
   if (scan.clean && scan.selfContained && !scan.records.empty()) {
     const std::size_t pick = data[0] % scan.records.size();

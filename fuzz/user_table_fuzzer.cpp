@@ -111,9 +111,11 @@ Reading ReadBuffer(Objects& o, const std::string& text, std::vector<Plain>* plai
     FUZZ_CHECK(statusAgain == PARSE_RECORD, "a written record does not parse");
     FUZZ_CHECK(static_cast<std::size_t>(consumedAgain) == written.size(), "a written record parses to another size");
     FUZZ_CHECK(FieldsOf(o.again) == reading.records.back(), "a written record parses to other fields");
-    const std::size_t begin = position - static_cast<std::size_t>(consumed);
-    o.db.ParseGlobalUserEntry(text.data() + begin, 0, static_cast<unsigned int>(consumed) - 1u, o.again,
-                              consumedAgain, statusAgain);
+    // Alone, and followed by a digit that a length reaching the record's end
+    // would take in.
+    const std::string alone = text.substr(position - static_cast<std::size_t>(consumed), consumed) + "1";
+    o.db.ParseGlobalUserEntry(alone.data(), 0, static_cast<unsigned int>(alone.size()) - 1u, o.again, consumedAgain,
+                              statusAgain);
     if (statusAgain != PARSE_RECORD || consumedAgain != consumed || !(FieldsOf(o.again) == reading.records.back())) {
       reading.selfContained = false;
     }
@@ -201,7 +203,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bool allDeciphered = true;
   for (const Plain& p : plains) allDeciphered = allDeciphered && p.ok;
   if (!buffer.damaged && !buffer.selfContained) {
-    fuzz_support::Note("lengths-past-record", "a record takes its lengths from bytes behind its end", data, size);
+    fuzz_support::Note("lengths-past-record", "a record's lengths run to its end or past it", data, size);
   }
   if (!buffer.damaged && buffer.selfContained && allDeciphered) {
     const std::string& userId = plains[pick].userId;
