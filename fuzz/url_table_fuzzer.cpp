@@ -110,13 +110,15 @@ Scan ScanTable(Objects& o, const std::string& text) {
     FUZZ_CHECK(FieldsOf(o.again) == FieldsOf(o.scratch), "a written record parses to other fields");
 
     scan.records.push_back(FieldsOf(o.scratch));
-    // Alone, and followed by a digit that a length reaching the record's end
-    // would take in.
-    const std::string alone = text.substr(position, static_cast<std::size_t>(consumed)) + "1";
-    o.db.ParseUrlEntry(alone.data(), 0, static_cast<unsigned int>(alone.size()) - 1u, o.again, consumedAgain,
-                       statusAgain);
-    if (statusAgain != PARSE_RECORD || consumedAgain != consumed || !(FieldsOf(o.again) == scan.records.back())) {
-      scan.selfContained = false;
+    // Alone (a length read from behind its end is missing then), and
+    // followed by a digit (a length that runs to its end takes it in).
+    const std::string alone = text.substr(position, static_cast<std::size_t>(consumed));
+    for (const std::string& bytes : {alone, alone + "1"}) {
+      o.db.ParseUrlEntry(bytes.data(), 0, static_cast<unsigned int>(bytes.size()) - 1u, o.again, consumedAgain,
+                         statusAgain);
+      if (statusAgain != PARSE_RECORD || consumedAgain != consumed || !(FieldsOf(o.again) == scan.records.back())) {
+        scan.selfContained = false;
+      }
     }
     if (FAILED(o.scratch.DecryptInto(o.plain))) return scan;
     FUZZ_CHECK(Terminated(o.plain.m_szUserId) && Terminated(o.plain.m_szUrl) && Terminated(o.plain.m_szLogin) &&

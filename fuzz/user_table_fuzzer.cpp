@@ -111,13 +111,15 @@ Reading ReadBuffer(Objects& o, const std::string& text, std::vector<Plain>* plai
     FUZZ_CHECK(statusAgain == PARSE_RECORD, "a written record does not parse");
     FUZZ_CHECK(static_cast<std::size_t>(consumedAgain) == written.size(), "a written record parses to another size");
     FUZZ_CHECK(FieldsOf(o.again) == reading.records.back(), "a written record parses to other fields");
-    // Alone, and followed by a digit that a length reaching the record's end
-    // would take in.
-    const std::string alone = text.substr(position - static_cast<std::size_t>(consumed), consumed) + "1";
-    o.db.ParseGlobalUserEntry(alone.data(), 0, static_cast<unsigned int>(alone.size()) - 1u, o.again, consumedAgain,
-                              statusAgain);
-    if (statusAgain != PARSE_RECORD || consumedAgain != consumed || !(FieldsOf(o.again) == reading.records.back())) {
-      reading.selfContained = false;
+    // Alone (a length read from behind its end is missing then), and
+    // followed by a digit (a length that runs to its end takes it in).
+    const std::string alone = text.substr(position - static_cast<std::size_t>(consumed), consumed);
+    for (const std::string& bytes : {alone, alone + "1"}) {
+      o.db.ParseGlobalUserEntry(bytes.data(), 0, static_cast<unsigned int>(bytes.size()) - 1u, o.again, consumedAgain,
+                                statusAgain);
+      if (statusAgain != PARSE_RECORD || consumedAgain != consumed || !(FieldsOf(o.again) == reading.records.back())) {
+        reading.selfContained = false;
+      }
     }
 
     if (plains != nullptr) {
