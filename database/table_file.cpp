@@ -56,6 +56,9 @@ TableText::Next TableText::Read() {
   size_ = static_cast<std::size_t>(consumed);
   position_ += size_;
   while (size_ > 0 && record_framing::IsSpace(static_cast<unsigned char>(text_[begin_]))) {
+    // The parser counts a TAB here toward the record's fields: left behind
+    // when the record is cut out, it would move the next record's fields.
+    if (text_[begin_] == '\t') break;
     ++begin_;
     --size_;
   }

@@ -41,7 +41,9 @@ class TableText {
   // The record last read: where it begins and how many bytes it has. The
   // parsers count white space before a record as part of it; here it
   // begins at its first length digit, so that a record cut out of a table
-  // leaves stray bytes between records where they are.
+  // leaves stray bytes between records where they are, but for a TAB in
+  // that white space and what follows it, which the parser counted toward
+  // the record's fields.
   std::size_t RecordBegin() const { return begin_; }
   std::size_t RecordSize() const { return size_; }
 
