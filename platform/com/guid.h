@@ -106,7 +106,7 @@ constexpr const IID& IidOf() {
 // interface, in the interface's namespace.
 #define HV_INTERFACE_ID(Interface, text)                                           \
   inline constexpr IID IID_##Interface = platform::com::GuidFromText(text);        \
-  constexpr const IID& HvInterfaceIdOf(platform::com::InterfaceTag<Interface>) {   \
+  [[maybe_unused]] constexpr const IID& HvInterfaceIdOf(platform::com::InterfaceTag<Interface>) { \
     return IID_##Interface;                                                        \
   }                                                                                \
   static_assert(true)
