@@ -141,8 +141,8 @@ Reading ReadStream(Objects& o) {
   FUZZ_CHECK(reader.IsOpen(), "the table file does not open");
   for (;;) {
     const auto next = reader.Read(o.record);
-    if (next == user_table::Reader::Next::kEnd) return reading;
-    if (next == user_table::Reader::Next::kDamaged) {
+    if (next == user_table::Next::kEnd) return reading;
+    if (next == user_table::Next::kDamaged) {
       reading.damaged = true;
       return reading;
     }

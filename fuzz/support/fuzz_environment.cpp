@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/registry/registry.h"
-#include "platform/ui/backends/backend.h"
+#include "platform/ui/services/backend.h"
 
 namespace fuzz_support {
 namespace {
