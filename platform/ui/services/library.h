@@ -7,7 +7,6 @@
 
 #include "platform/base/win_types.h"
 
-constexpr LONG ERROR_MOD_NOT_FOUND = 126;
 
 HMODULE LoadLibraryA(LPCSTR lpLibFileName);
 BOOL FreeLibrary(HMODULE hLibModule);
