@@ -299,4 +299,71 @@ TEST_F(LoaderTest, TheModuleMeetsTheProgramsPlatform) {
   EXPECT_TRUE(FreeLibrary(module));
 }
 
+// Resources by module handle: a loaded module's handle finds what was
+// registered for it and, beside that, the program's; another module with
+// resources of its own finds only those.
+TEST_F(LoaderTest, ALoadedModulesHandleFindsItsOwnResourcesAndTheProgramsOnes) {
+  HMODULE module = LoadLibraryA(kServer);
+  ASSERT_NE(module, nullptr);
+  const HMODULE foreign = reinterpret_cast<HMODULE>(static_cast<std::uintptr_t>(0x7500));
+
+  struct Kind {
+    const char* what;
+    std::function<void(HMODULE, int, const std::string&)> add;  // nullptr: the program's
+    std::function<std::optional<std::string>(HMODULE, int)> find;
+  };
+  const Kind kinds[] = {
+      {"menu",
+       [](HMODULE m, int id, const std::string& tag) {
+         platform::ui::MenuTemplate menu{id, {platform::ui::MenuCommand(tag, 1)}};
+         if (m == nullptr) {
+           platform::ui::RegisterMenuResource(std::move(menu));
+         } else {
+           platform::ui::RegisterMenuResource(m, std::move(menu));
+         }
+       },
+       [](HMODULE m, int id) -> std::optional<std::string> {
+         auto menu = platform::ui::FindMenuResource(m, id);
+         if (menu == nullptr) return std::nullopt;
+         return menu->items.at(0).text;
+       }},
+      {"dialog",
+       [](HMODULE m, int id, const std::string& tag) {
+         platform::ui::DialogTemplate dialog;
+         dialog.id = id;
+         dialog.caption = tag;
+         platform::ui::RegisterDialogTemplate(m, std::move(dialog));
+       },
+       [](HMODULE m, int id) -> std::optional<std::string> {
+         auto dialog = platform::ui::FindDialogTemplate(m, id);
+         if (dialog == nullptr) return std::nullopt;
+         return dialog->caption;
+       }},
+      {"image", [](HMODULE m, int id, const std::string& tag) { platform::ui::RegisterImageResource(m, id, tag); },
+       [](HMODULE m, int id) -> std::optional<std::string> {
+         auto image = platform::ui::FindImageResource(m, id, platform::ui::ImageKind::kIcon);
+         if (image == nullptr) return std::nullopt;
+         return image->description;
+       }},
+      {"registry script",
+       [](HMODULE m, int id, const std::string& tag) { platform::com::RegisterRegistryResource(m, id, tag); },
+       [](HMODULE m, int id) { return platform::com::FindRegistryResource(m, id); }},
+  };
+  for (const Kind& k : kinds) {
+    k.add(nullptr, 9001, "program");
+    k.add(nullptr, 9002, "program's, also the module's");
+    k.add(module, 9002, "module's");
+    k.add(module, 9003, "module's");
+    k.add(foreign, 9003, "foreign");
+
+    EXPECT_EQ(k.find(module, 9001), "program") << k.what;
+    EXPECT_EQ(k.find(module, 9002), "module's") << k.what;
+    EXPECT_EQ(k.find(module, 9003), "module's") << k.what;
+    EXPECT_EQ(k.find(nullptr, 9003), std::nullopt) << k.what;
+    EXPECT_EQ(k.find(foreign, 9001), std::nullopt) << k.what;
+    EXPECT_EQ(k.find(foreign, 9003), "foreign") << k.what;
+  }
+  EXPECT_TRUE(FreeLibrary(module));
+}
+
 }  // namespace
