@@ -100,9 +100,10 @@ std::string FullPath(const std::string& path) {
 // Runs the detach and closes the file; the caller holds the lock. No load
 // is left to free while the module's code runs.
 void Unload(Loader& l, HMODULE handle) {
-  Module& module = l.modules[handle];
-  module.loads = 0;
-  void* library = module.library;
+  auto it = l.modules.find(handle);
+  if (it == l.modules.end()) return;  // the module freed itself from its DllMain
+  it->second.loads = 0;
+  void* library = it->second.library;
   if (DllMainProc dllMain = FindDllMain(library)) dllMain(handle, DLL_PROCESS_DETACH, nullptr);
   // Static destruction runs here, while the handle still names the module.
   dlclose(library);
