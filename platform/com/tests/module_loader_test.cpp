@@ -296,7 +296,20 @@ TEST_F(LoaderTest, TheModuleMeetsTheProgramsPlatform) {
   EXPECT_EQ(registry_reading::String(HKEY_CLASSES_ROOT, kRegisteredKey), kServer);
   ASSERT_EQ(Entry<HRESULT (*)()>(module, "DllUnregisterServer")(), S_OK);
   EXPECT_FALSE(registry_reading::KeyExists(HKEY_CLASSES_ROOT, kRegisteredKey));
+
+  // The module's file is known by its module object: the type library its
+  // handle finds is the file's.
+  sample::RegisterSampleTypeLibrary();
+  CComPtr<ITypeLib> lib;
+  ASSERT_EQ(LoadTypeLib(platform::com::ToUtf16(kServer).c_str(), &lib), S_OK);
+  TLIBATTR* attr = nullptr;
+  ASSERT_EQ(lib->GetLibAttr(&attr), S_OK);
+  EXPECT_EQ(attr->guid, sample::LIBID_SampleLib);
+  lib->ReleaseTLibAttr(attr);
+  lib.Release();
   EXPECT_TRUE(FreeLibrary(module));
+  EXPECT_EQ(LoadTypeLib(platform::com::ToUtf16(kServer).c_str(), &lib), TYPE_E_CANTLOADLIBRARY)
+      << "an unloaded module's file is nobody's";
 }
 
 // Resources by module handle: a loaded module's handle finds what was
