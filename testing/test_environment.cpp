@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/com/module_loader.h"
 #include "platform/crypt/wincrypt.h"
 #include "platform/registry/registry.h"
 #include "platform/system/accounts.h"
@@ -78,6 +79,7 @@ Sandbox::Sandbox(bool installKey) : root_(MakeTempRoot()), ui_(std::make_unique<
   platform::ui::SetShellService(&shell_);
   platform::ui::ResetKeyboard();
   platform::system::ResetModuleFileVersion();
+  platform::system::SetHostProgramPath(std::nullopt);
   platform::crypt::ClearFailures();
   platform::crypt::ResetCallCounts();
   if (installKey) InstallProgramKey();
@@ -88,6 +90,8 @@ Sandbox::~Sandbox() {
   // No window, focus or service carries over into the next test.
   platform::ui::DestroyAllWindows();
   platform::ui::ResetKeyboard();
+  // After the windows and hooks, whose code may be a module's.
+  platform::com::UnloadAllModules();
   platform::ui::SetShellService(nullptr);
   platform::ui::SetBackend(nullptr);
   platform::system::SetClock(nullptr);
@@ -95,6 +99,7 @@ Sandbox::~Sandbox() {
   platform::system::SetProcessLauncher(nullptr);
   platform::system::SetSurroundings(nullptr);
   platform::system::ResetModuleFileVersion();
+  platform::system::SetHostProgramPath(std::nullopt);
   platform::crypt::ClearFailures();
   // Only the directory this sandbox made goes, never what a test may have
   // put in its place.

@@ -4,11 +4,12 @@
 // user interface that fails the test on any box nobody expected, a clock that
 // stands still, one logged-on account "tester" (uid kTesterUid) whose session
 // began an hour before the clock's time, a process launcher that only
-// records, and surroundings of a desktop session without a terminal whose
-// lines for the person are kept. platform::system::SetAccountsForTesting
-// replaces the accounts. When the directory cannot be made the sandbox fails
-// the test and throws SandboxUnavailable, which ends the test; it changes
-// nothing then.
+// records, surroundings of a desktop session without a terminal whose lines
+// for the person are kept, and the running program's real path. At its end
+// every module a test left loaded is unloaded.
+// platform::system::SetAccountsForTesting replaces the accounts. When the
+// directory cannot be made the sandbox fails the test and throws
+// SandboxUnavailable, which ends the test; it changes nothing then.
 
 #include <gtest/gtest.h>
 

@@ -57,12 +57,16 @@ HV_DECLARE_HANDLE(HANDLE);
 #undef HV_DECLARE_HANDLE
 using HMODULE = HINSTANCE;
 using PHKEY = HKEY*;
+// An entry point found by name; callers convert it to the entry's own type
+// (the compiler takes this type as the one that converts to any other).
+using FARPROC = void (*)();
 
 constexpr HRESULT S_OK = 0;
 constexpr HRESULT S_FALSE = 1;
 constexpr HRESULT E_NOTIMPL = static_cast<HRESULT>(0x80004001u);
 constexpr HRESULT E_NOINTERFACE = static_cast<HRESULT>(0x80004002u);
 constexpr HRESULT E_POINTER = static_cast<HRESULT>(0x80004003u);
+constexpr HRESULT E_ACCESSDENIED = static_cast<HRESULT>(0x80070005u);
 constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005u);
 constexpr HRESULT E_UNEXPECTED = static_cast<HRESULT>(0x8000FFFFu);
 constexpr HRESULT E_OUTOFMEMORY = static_cast<HRESULT>(0x8007000Eu);
@@ -84,7 +88,10 @@ constexpr LONG ERROR_WRITE_FAULT = 29;
 constexpr LONG ERROR_READ_FAULT = 30;
 constexpr LONG ERROR_INVALID_PARAMETER = 87;
 constexpr LONG ERROR_INSUFFICIENT_BUFFER = 122;
+constexpr LONG ERROR_MOD_NOT_FOUND = 126;
+constexpr LONG ERROR_PROC_NOT_FOUND = 127;
 constexpr LONG ERROR_BAD_PATHNAME = 161;
+constexpr LONG ERROR_BAD_EXE_FORMAT = 193;
 constexpr LONG ERROR_MORE_DATA = 234;
 constexpr LONG ERROR_NO_MORE_ITEMS = 259;
 constexpr LONG ERROR_BADDB = 1009;
@@ -92,6 +99,9 @@ constexpr LONG ERROR_BADKEY = 1010;
 constexpr LONG ERROR_CANTREAD = 1012;
 constexpr LONG ERROR_CANTWRITE = 1013;
 constexpr LONG ERROR_KEY_DELETED = 1018;
+constexpr LONG ERROR_DLL_INIT_FAILED = 1114;
+// A module without the resource asked for.
+constexpr LONG ERROR_RESOURCE_NAME_NOT_FOUND = 1814;
 constexpr LONG ERROR_NONE_MAPPED = 1332;
 constexpr LONG ERROR_UNSUPPORTED_TYPE = 1630;
 

@@ -5,6 +5,7 @@
 #include <set>
 #include <utility>
 
+#include "platform/com/module_loader.h"
 #include "platform/system/version.h"
 
 namespace platform::com {
@@ -27,8 +28,15 @@ Tables& T() {
   return tables;
 }
 
-// Whose resources a handle sees: its own, or the image's.
-HMODULE Owner(const Tables& t, HMODULE module) { return t.own.count(module) != 0 ? module : nullptr; }
+// Whose resources a handle sees: its own, or the image's; a loaded module
+// sees both, its own first.
+template <class Table>
+auto Find(const Tables& t, const Table& table, HMODULE module, bool loaded, int id) {
+  const bool own = t.own.count(module) != 0;
+  auto it = table.find({own ? module : nullptr, id});
+  if (it == table.end() && own && loaded) it = table.find({nullptr, id});
+  return it;
+}
 
 std::string FileOf(HMODULE module) {
   char buf[4096];
@@ -79,17 +87,20 @@ void RegisterTypeLibResource(HMODULE module, int id, TypeLibrary library) {
 }
 
 std::optional<std::string> FindRegistryResource(HMODULE module, int id) {
+  // Asked before the lock: the loader holds its own while modules register.
+  const bool loaded = IsLoadedModule(module);
   Tables& t = T();
   std::lock_guard lock(t.mutex);
-  auto it = t.scripts.find({Owner(t, module), id});
+  auto it = Find(t, t.scripts, module, loaded, id);
   if (it == t.scripts.end()) return std::nullopt;
   return it->second;
 }
 
 std::shared_ptr<const TypeLibrary> FindTypeLibResource(HMODULE module, int id) {
+  const bool loaded = IsLoadedModule(module);
   Tables& t = T();
   std::lock_guard lock(t.mutex);
-  auto it = t.typeLibs.find({Owner(t, module), id});
+  auto it = Find(t, t.typeLibs, module, loaded, id);
   return it != t.typeLibs.end() ? it->second : nullptr;
 }
 

@@ -14,6 +14,7 @@ namespace {
 
 std::mutex g_mutex;
 std::map<HMODULE, std::string> g_moduleNames;
+std::optional<std::string> g_hostPath;
 // Version resources by module; nullptr is the running program.
 std::map<HMODULE, VersionResource> g_resources;
 // The tests' stand-in for the program's FileVersion: unset, or a text or none.
@@ -40,7 +41,9 @@ std::string BuildBlock(const VersionResource& resource) {
   return block;
 }
 
+// The caller holds the mutex.
 std::string ProgramFileName() {
+  if (g_hostPath) return *g_hostPath;
   char buf[4096];
   const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
   return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
@@ -98,8 +101,22 @@ void RegisterVersionResource(HMODULE module, VersionResource resource) {
 }
 
 void RegisterModuleFileName(HMODULE module, const std::string& path) {
+  if (module == nullptr) {
+    SetHostProgramPath(path);
+    return;
+  }
   std::lock_guard lock(g_mutex);
   g_moduleNames[module] = path;
+}
+
+void ForgetModuleFileName(HMODULE module) {
+  std::lock_guard lock(g_mutex);
+  g_moduleNames.erase(module);
+}
+
+void SetHostProgramPath(std::optional<std::string> path) {
+  std::lock_guard lock(g_mutex);
+  g_hostPath = std::move(path);
 }
 
 void SetModuleFileVersion(std::optional<std::string> version) {
@@ -123,9 +140,8 @@ DWORD GetModuleFileNameA(HMODULE hModule, LPSTR lpFilename, DWORD nSize) {
   {
     std::lock_guard lock(g_mutex);
     auto it = g_moduleNames.find(hModule);
-    if (it != g_moduleNames.end()) path = it->second;
+    path = it != g_moduleNames.end() ? it->second : ProgramFileName();
   }
-  if (path.empty()) path = ProgramFileName();
   if (path.empty()) {
     SetLastError(ERROR_FILE_NOT_FOUND);
     return 0;

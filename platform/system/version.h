@@ -55,8 +55,16 @@ void RegisterVersionResource(VersionResource resource);
 // own; nullptr stands for the running program.
 void RegisterVersionResource(HMODULE module, VersionResource resource);
 
-// Gives a module handle its file name (the module loader does this).
+// Gives a module handle its file name (the module loader does this);
+// nullptr stands for the running program, as SetHostProgramPath.
 void RegisterModuleFileName(HMODULE module, const std::string& path);
+// The handle's file name goes with the module (the loader does this when it
+// unloads one).
+void ForgetModuleFileName(HMODULE module);
+
+// The running program's file as GetModuleFileNameA(NULL) and the version
+// functions see it; nullopt returns to the real one (/proc/self/exe).
+void SetHostProgramPath(std::optional<std::string> path);
 
 // Tests: the running program's version resource reads as the registered one
 // with this FileVersion (a resource of that text alone when none is

@@ -74,6 +74,10 @@ void RegisterImageResource(HINSTANCE module, int id, std::string description, Im
 
 std::shared_ptr<const ImageResource> FindImageResource(HINSTANCE module, int id, ImageKind kind) {
   auto& resources = I().resources;
+  // A loaded module's own images come before the program's.
+  if (module != nullptr) {
+    if (auto own = resources.find({module, kind, id}); own != resources.end()) return own->second;
+  }
   auto it = resources.find({TableModule(module), kind, id});
   return it != resources.end() ? it->second : nullptr;
 }

@@ -29,7 +29,6 @@ constexpr UINT DM_SETDEFID = WM_USER + 1;
 constexpr WORD DC_HASDEFID = 0x534B;
 
 constexpr LONG ERROR_RESOURCE_DATA_NOT_FOUND = 1812;
-constexpr LONG ERROR_RESOURCE_NAME_NOT_FOUND = 1814;
 constexpr LONG ERROR_CONTROL_ID_NOT_FOUND = 1421;
 
 // Runs the dialog of template `lpTemplateName` (MAKEINTRESOURCEA(id)) of

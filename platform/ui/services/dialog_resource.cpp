@@ -3,6 +3,7 @@
 #include <map>
 #include <utility>
 
+#include "platform/com/module_loader.h"
 #include "platform/ui/controls/button.h"
 #include "platform/ui/controls/combobox.h"
 #include "platform/ui/controls/edit.h"
@@ -112,17 +113,16 @@ void RegisterDialogTemplate(HINSTANCE module, DialogTemplate tmpl) {
 
 std::shared_ptr<const DialogTemplate> FindDialogTemplate(HINSTANCE module, int id) {
   Resources& r = R();
+  if (auto it = r.foreign.find({module, id}); it != r.foreign.end()) return it->second;
+  // A loaded module finds the program's templates beside its own.
   bool foreignModule = false;
   for (const auto& [key, tmpl] : r.foreign) {
     if (key.first == module) {
-      foreignModule = true;
+      foreignModule = !platform::com::IsLoadedModule(module);
       break;
     }
   }
-  if (foreignModule) {
-    auto it = r.foreign.find({module, id});
-    return it != r.foreign.end() ? it->second : nullptr;
-  }
+  if (foreignModule) return nullptr;
   auto it = r.own.find(id);
   return it != r.own.end() ? it->second : nullptr;
 }

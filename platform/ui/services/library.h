@@ -1,16 +1,11 @@
 #pragma once
-// Libraries loaded by name for their resources. The only libraries here are
-// the ones the platform itself provides: the browser's resource library
-// "SHDOCLC.DLL", which holds its context menus. Each load is counted and
-// undone by FreeLibrary; the handle names the library's resources (menus,
-// images) while the program holds it.
+// The browser's resource library "SHDOCLC.DLL", which holds its context
+// menus: a library the platform provides itself, loaded and freed through
+// the module loader like any other. Its handle names the library's
+// resources (menus, images) while the program holds it.
 
 #include "platform/base/win_types.h"
-
-constexpr LONG ERROR_MOD_NOT_FOUND = 126;
-
-HMODULE LoadLibraryA(LPCSTR lpLibFileName);
-BOOL FreeLibrary(HMODULE hLibModule);
+#include "platform/com/module_loader.h"
 
 namespace platform::ui {
 
@@ -22,7 +17,9 @@ int LibraryLoadCount(HMODULE module);
 
 namespace detail {
 // A module whose resources are its own: a lookup under its handle finds only
-// what was registered for it, never the program's resources.
+// what was registered for it, never the program's resources. A module loaded
+// from a file is never foreign: it finds what it registered for itself and,
+// beside that, the program's resources.
 bool IsForeignModule(HINSTANCE module);
 void MarkForeignModule(HINSTANCE module);
 }  // namespace detail

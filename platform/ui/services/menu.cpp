@@ -289,10 +289,9 @@ void RegisterMenuResource(HINSTANCE module, MenuTemplate menu) {
 
 std::shared_ptr<const MenuTemplate> FindMenuResource(HINSTANCE module, int id) {
   Resources& r = R();
-  if (detail::IsForeignModule(module)) {
-    auto it = r.foreign.find({module, id});
-    return it != r.foreign.end() ? it->second : nullptr;
-  }
+  // A loaded module's own menus come before the program's.
+  if (auto it = r.foreign.find({module, id}); it != r.foreign.end()) return it->second;
+  if (detail::IsForeignModule(module)) return nullptr;
   auto it = r.own.find(id);
   return it != r.own.end() ? it->second : nullptr;
 }
