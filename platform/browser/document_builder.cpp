@@ -294,7 +294,7 @@ void DocumentBuilder::Build(Document& document, std::string_view html) {
   for (InputElement* input : inputs) input->LoadState();
   // Of radio buttons of one group marked checked, the last one is.
   for (InputElement* input : inputs)
-    if (input->Checked()) input->SetChecked(true);
+    if (input->Type() == "radio" && input->HasAttribute("checked")) input->SetChecked(true);
 
   for (Element* element : document.all_) {
     if (!element->Is("base")) continue;
