@@ -28,6 +28,8 @@ Outcome OutcomeOf(const ModelObject& object, Call call) {
 
 void ResetOutcomes() { Switches().clear(); }
 
+std::size_t OutcomeCount() { return Switches().size(); }
+
 namespace detail {
 void ForgetOutcomes(const ModelObject* object) {
   auto& switches = Switches();

@@ -18,6 +18,8 @@
 // Switches of an object are forgotten when it is destroyed; ResetOutcomes
 // clears all of them (the test sandbox calls it).
 
+#include <cstddef>
+
 #include "platform/browser/model_object.h"
 
 namespace platform::browser {
@@ -55,6 +57,8 @@ enum class Outcome {
 void SetOutcome(const ModelObject& object, Call call, Outcome outcome);
 Outcome OutcomeOf(const ModelObject& object, Call call);
 void ResetOutcomes();
+// How many switches are set.
+std::size_t OutcomeCount();
 
 namespace detail {
 void ForgetOutcomes(const ModelObject* object);

@@ -8,11 +8,9 @@ namespace platform::browser {
 
 class Peer {
  public:
+  virtual ~Peer() = default;
   // The model object is being destroyed; the peer must not use it again.
   virtual void ModelObjectGone() = 0;
-
- protected:
-  ~Peer() = default;
 };
 
 class ModelObject {
@@ -21,8 +19,10 @@ class ModelObject {
   ModelObject& operator=(const ModelObject&) = delete;
 
   Peer* GetPeer() const { return peer_; }
-  // The caller keeps ownership; nullptr clears the slot.
-  void SetPeer(Peer* peer) { peer_ = peer; }
+  // The caller keeps ownership; nullptr clears the slot. The slot is the
+  // outer layer's bookkeeping, not the object's state, so a const object
+  // takes a peer too.
+  void SetPeer(Peer* peer) const { peer_ = peer; }
 
  protected:
   ModelObject() = default;
@@ -31,7 +31,7 @@ class ModelObject {
   ~ModelObject();
 
  private:
-  Peer* peer_ = nullptr;
+  mutable Peer* peer_ = nullptr;
 };
 
 }  // namespace platform::browser
