@@ -12,18 +12,27 @@
 namespace platform::browser {
 namespace {
 
+// gumbo's parse, with no parse errors kept: nothing here reads them, and
+// each one copies the stack of open elements, which deeply nested markup
+// makes quadratic.
 class ParseOutput {
  public:
   explicit ParseOutput(std::string_view html)
-      : output_(gumbo_parse_with_options(&kGumboDefaultOptions, html.data(), html.size())) {}
+      : options_(Options()), output_(gumbo_parse_with_options(&options_, html.data(), html.size())) {}
   ~ParseOutput() {
-    if (output_) gumbo_destroy_output(&kGumboDefaultOptions, output_);
+    if (output_) gumbo_destroy_output(&options_, output_);
   }
   ParseOutput(const ParseOutput&) = delete;
   ParseOutput& operator=(const ParseOutput&) = delete;
   const GumboOutput* get() const { return output_; }
 
  private:
+  static GumboOptions Options() {
+    GumboOptions options = kGumboDefaultOptions;
+    options.max_errors = 0;
+    return options;
+  }
+  GumboOptions options_;
   GumboOutput* output_;
 };
 

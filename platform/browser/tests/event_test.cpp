@@ -167,4 +167,16 @@ TEST_F(EventTest, APageUnloadedByItsOwnHandlerSendsNothing) {
   EXPECT_EQ(log, (std::vector<std::string>{"handler done with FORM"}));
 }
 
+TEST_F(EventTest, AnEventFiredOnItsOwnKeepsThePageUntilItsHandlersReturn) {
+  auto document = Load("<form></form>");
+  FormElement& form = FormOf(*document);
+  ASSERT_TRUE(form.AttachEvent("onsubmit", A, [this, &document](const Event& event) {
+    document.reset();
+    log.push_back("still there: " + event.target->TagName());
+  }));
+  form.FireEvent("onsubmit");
+  EXPECT_EQ(document, nullptr);
+  EXPECT_EQ(log, (std::vector<std::string>{"still there: FORM"}));
+}
+
 }  // namespace

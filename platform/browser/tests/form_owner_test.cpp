@@ -65,6 +65,8 @@ struct OwnerCase {
   std::vector<Row> rows;
 };
 
+void PrintTo(const OwnerCase& c, std::ostream* out) { *out << c.what; }
+
 class FormOwnerTest : public testing::TestWithParam<OwnerCase> {};
 
 TEST_P(FormOwnerTest, ControlsBelongToTheFormTheParserAssigns) {
