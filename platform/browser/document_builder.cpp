@@ -198,8 +198,8 @@ std::vector<std::size_t> FormPointerClears(std::string_view source, const Source
   for (std::size_t offset : ScanEndTags(source, facts.opaque, "form")) {
     bool kept = std::any_of(facts.pointerKept.begin(), facts.pointerKept.end(),
                             [&](const auto& range) { return range.first < offset && offset < range.second; });
-    bool foreign = std::find(facts.foreignFormEnds.begin(), facts.foreignFormEnds.end(), offset) !=
-                   facts.foreignFormEnds.end();
+    bool foreign =
+        std::find(facts.foreignFormEnds.begin(), facts.foreignFormEnds.end(), offset) != facts.foreignFormEnds.end();
     if (!kept && !foreign) clears.push_back(offset);
   }
   return clears;

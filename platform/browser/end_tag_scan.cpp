@@ -135,8 +135,7 @@ std::size_t SkipComment(std::string_view s, std::size_t i) {
 }  // namespace
 
 std::vector<std::size_t> ScanEndTags(std::string_view s, std::vector<SourceSpan> opaque, std::string_view name) {
-  std::sort(opaque.begin(), opaque.end(),
-            [](const SourceSpan& a, const SourceSpan& b) { return a.offset < b.offset; });
+  std::sort(opaque.begin(), opaque.end(), [](const SourceSpan& a, const SourceSpan& b) { return a.offset < b.offset; });
   std::vector<std::size_t> found;
   std::size_t next = 0;  // the first opaque span that may still lie ahead
   std::size_t i = 0;

@@ -29,9 +29,8 @@ bool EventListeners::Detach(std::string_view type, const void* identity) {
 }
 
 std::size_t EventListeners::Count(std::string_view type) const {
-  return static_cast<std::size_t>(std::count_if(entries_.begin(), entries_.end(), [&](const auto& entry) {
-    return EqualsIgnoringAsciiCase(entry->type, type);
-  }));
+  return static_cast<std::size_t>(std::count_if(
+      entries_.begin(), entries_.end(), [&](const auto& entry) { return EqualsIgnoringAsciiCase(entry->type, type); }));
 }
 
 void EventListeners::Fire(std::string_view type, Element& target) {

@@ -29,8 +29,8 @@ void Urlencode(std::string& out, std::string_view s) {
   static const char kHex[] = "0123456789ABCDEF";
   for (char c : WithCrLf(s)) {
     auto byte = static_cast<unsigned char>(c);
-    if ((byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
-        c == '*' || c == '-' || c == '.' || c == '_') {
+    if ((byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || c == '*' ||
+        c == '-' || c == '.' || c == '_') {
       out += c;
     } else if (c == ' ') {
       out += '+';
@@ -150,9 +150,8 @@ std::optional<FormSubmission> FormElement::Submission(const Element* submitter) 
   auto method = Method();
   submission.method = method && EqualsIgnoringAsciiCase(*method, "post") ? "POST" : "GET";
   std::string enctype = ToAsciiLower(GetAttribute("enctype").value_or(""));
-  submission.enctype = (enctype == "multipart/form-data" || enctype == "text/plain")
-                           ? enctype
-                           : "application/x-www-form-urlencoded";
+  submission.enctype =
+      (enctype == "multipart/form-data" || enctype == "text/plain") ? enctype : "application/x-www-form-urlencoded";
 
   auto& fields = submission.fields;
   for (const Element* control : elements_) {

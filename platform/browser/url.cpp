@@ -36,7 +36,9 @@ int DefaultPort(std::string_view scheme) {
   return -1;
 }
 
-bool IsSpecial(std::string_view scheme) { return DefaultPort(scheme) > 0 || scheme == "file"; }
+// Schemes whose addresses are read the web's way (backslashes as slashes, a
+// host that is lower-cased); file: too.
+bool IsWebScheme(std::string_view scheme) { return DefaultPort(scheme) > 0 || scheme == "file"; }
 
 // The scheme of an address, lower-cased, or empty when it has none: letters,
 // digits, '+', '-' and '.' after a first letter, then ':'.
@@ -177,10 +179,10 @@ std::optional<std::string> NormalizeAuthority(std::string_view authority, std::s
 
 std::optional<std::string> Serialize(const Parts& t) {
   std::string out = t.scheme + ":";
-  bool special = IsSpecial(t.scheme);
-  if (special && !t.hasAuthority && t.scheme != "file") return std::nullopt;
+  bool web = IsWebScheme(t.scheme);
+  if (web && !t.hasAuthority && t.scheme != "file") return std::nullopt;
   if (t.hasAuthority) {
-    if (special) {
+    if (web) {
       auto authority = NormalizeAuthority(t.authority, t.scheme);
       if (!authority) return std::nullopt;
       out += "//" + *authority;
@@ -189,11 +191,11 @@ std::optional<std::string> Serialize(const Parts& t) {
     }
   }
   std::string path = t.path;
-  if (special && path.empty()) path = "/";
+  if (web && path.empty()) path = "/";
   EncodeInto(out, path, "\"<>`{}");
   if (t.hasQuery) {
     out += '?';
-    EncodeInto(out, t.query, special ? "\"<>'" : "\"<>");
+    EncodeInto(out, t.query, web ? "\"<>'" : "\"<>");
   }
   if (t.hasFragment) {
     out += '#';
@@ -208,13 +210,13 @@ std::optional<std::string> ResolveUrl(std::string_view baseText, std::string_vie
   std::string reference = Clean(referenceText);
   Parts base = Split(Clean(baseText));
   std::string scheme = SchemeOf(reference);
-  bool special = IsSpecial(scheme.empty() ? base.scheme : scheme);
-  if (special) {
+  bool web = IsWebScheme(scheme.empty() ? base.scheme : scheme);
+  if (web) {
     size_t end = reference.find_first_of("?#");
     for (size_t i = 0; i < reference.size() && i < end; ++i)
       if (reference[i] == '\\') reference[i] = '/';
   }
-  if (!scheme.empty() && special && scheme != "file") {
+  if (!scheme.empty() && web && scheme != "file") {
     std::string_view rest = std::string_view(reference).substr(scheme.size() + 1);
     if (scheme == base.scheme && !rest.starts_with("//")) {
       // "http:page.html" in an http page is a relative reference.

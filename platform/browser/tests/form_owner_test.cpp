@@ -48,8 +48,8 @@ std::vector<Row> Rows(const Document& document) {
     for (std::size_t i = 0; i < form->Length(); ++i) {
       const Element* control = form->Item(i);
       EXPECT_EQ(control->Form(), form) << control->GetAttribute("name").value_or("");
-      rows.push_back({static_cast<int>(f), static_cast<int>(i), KindOf(*control),
-                      control->GetAttribute("name").value_or("")});
+      rows.push_back(
+          {static_cast<int>(f), static_cast<int>(i), KindOf(*control), control->GetAttribute("name").value_or("")});
     }
   }
   for (const Element* element : document.All()) {
@@ -143,9 +143,7 @@ const OwnerCase kOwnerCases[] = {
     {"an SVG form is no form, its end tag ends only itself",
      "<form><svg><form></form></svg><input name=a></form><input name=b>",
      {{0, 0, "text", "a"}, {-1, -1, "text", "b"}}},
-    {"\"</form>\" inside SVG ends the HTML form",
-     "<form><svg></form></svg><input name=a>",
-     {{-1, -1, "text", "a"}}},
+    {"\"</form>\" inside SVG ends the HTML form", "<form><svg></form></svg><input name=a>", {{-1, -1, "text", "a"}}},
     {"end tags in odd spellings",
      "<form><input name=a></FORM foo=\"bar\"><input name=b><form><input name=c></form\t><input name=d>",
      {{0, 0, "text", "a"}, {1, 0, "text", "c"}, {-1, -1, "text", "b"}, {-1, -1, "text", "d"}}},

@@ -49,10 +49,11 @@ class FrameTest : public testing::Test {
 
 TEST_F(FrameTest, AFramesetLoadsEachFrameFromItsAddress) {
   Serve("https://mail.example.test/app/nav.html", "<a href=x>x</a>");
-  Serve("https://mail.example.test/login/form.html", "<form name=login><input name=u><input type=password name=p></form>");
-  auto top = Load(
-      "<frameset rows='10%,*'><frame src=nav.html><frameset><frame src='/login/form.html'></frameset></frameset>",
-      "https://mail.example.test/app/index.html");
+  Serve("https://mail.example.test/login/form.html",
+        "<form name=login><input name=u><input type=password name=p></form>");
+  auto top =
+      Load("<frameset rows='10%,*'><frame src=nav.html><frameset><frame src='/login/form.html'></frameset></frameset>",
+           "https://mail.example.test/app/index.html");
 
   EXPECT_EQ(fetched, (std::vector<std::string>{"https://mail.example.test/app/nav.html",
                                                "https://mail.example.test/login/form.html"}));
@@ -164,10 +165,9 @@ TEST_F(FrameTest, FramesThatWouldNeverEnd) {
 
   // Each page frames three new ones: loading stops at the page limit.
   for (int i = 0; i < 400; ++i)
-    Serve("https://a.test/wide" + std::to_string(i), "<iframe src=wide" + std::to_string(3 * i + 1) +
-                                                        "></iframe><iframe src=wide" + std::to_string(3 * i + 2) +
-                                                        "></iframe><iframe src=wide" + std::to_string(3 * i + 3) +
-                                                        "></iframe>");
+    Serve("https://a.test/wide" + std::to_string(i),
+          "<iframe src=wide" + std::to_string(3 * i + 1) + "></iframe><iframe src=wide" + std::to_string(3 * i + 2) +
+              "></iframe><iframe src=wide" + std::to_string(3 * i + 3) + "></iframe>");
   fetched.clear();
   Load("<iframe src=wide0></iframe>", "https://a.test/");
   EXPECT_EQ(fetched.size(), static_cast<std::size_t>(Document::kMaxFramePages));

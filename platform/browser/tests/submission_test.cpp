@@ -23,7 +23,8 @@ struct Sent {
 
 class SubmissionTest : public testing::Test {
  protected:
-  std::shared_ptr<Document> Load(const std::string& html, const std::string& url = "https://mail.example.test/app/login") {
+  std::shared_ptr<Document> Load(const std::string& html,
+                                 const std::string& url = "https://mail.example.test/app/login") {
     DocumentHost host;
     host.submit = [this](Document& from, const FormSubmission& submission) { sent.push_back({&from, submission}); };
     return Document::Parse(html, url, host);
@@ -130,7 +131,8 @@ TEST_F(SubmissionTest, MethodActionAndAddress) {
   };
   for (const Case& c : cases) {
     sent.clear();
-    auto document = Load(std::string(c.form) + "<input name=q value='a b'></form>", "https://mail.example.test/app/login?x=1");
+    auto document =
+        Load(std::string(c.form) + "<input name=q value='a b'></form>", "https://mail.example.test/app/login?x=1");
     FormOf(*document).Submit();
     ASSERT_EQ(sent.size(), 1u) << c.form;
     EXPECT_EQ(sent[0].submission.method, c.method) << c.form;
@@ -139,7 +141,8 @@ TEST_F(SubmissionTest, MethodActionAndAddress) {
 }
 
 TEST_F(SubmissionTest, TheActionIsReadAgainstTheBaseElement) {
-  auto document = Load("<head><base href='https://cdn.example.test/auth/'></head><form action=check><input name=q></form>");
+  auto document =
+      Load("<head><base href='https://cdn.example.test/auth/'></head><form action=check><input name=q></form>");
   EXPECT_EQ(document->BaseUrl(), "https://cdn.example.test/auth/");
   FormOf(*document).Submit();
   ASSERT_EQ(sent.size(), 1u);
@@ -147,7 +150,8 @@ TEST_F(SubmissionTest, TheActionIsReadAgainstTheBaseElement) {
 }
 
 TEST_F(SubmissionTest, AnActionThatIsNoAddressSendsNothing) {
-  auto document = Load("<form action='http://exa mple.test/'><input type=submit></form><form action='https://a.test:99999/'>");
+  auto document =
+      Load("<form action='http://exa mple.test/'><input type=submit></form><form action='https://a.test:99999/'>");
   FormOf(*document).Submit();
   FormOf(*document).Item(0)->Click();
   FormOf(*document, 1).Submit();
