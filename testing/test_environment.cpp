@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "platform/com/module_loader.h"
+#include "platform/browser/call_switches.h"
 #include "platform/crypt/wincrypt.h"
 #include "platform/registry/registry.h"
 #include "platform/system/accounts.h"
@@ -99,6 +100,7 @@ Sandbox::~Sandbox() {
   platform::system::SetProcessLauncher(nullptr);
   platform::system::SetSurroundings(nullptr);
   platform::system::ResetModuleFileVersion();
+  platform::browser::ResetOutcomes();
   platform::system::SetHostProgramPath(std::nullopt);
   platform::crypt::ClearFailures();
   // Only the directory this sandbox made goes, never what a test may have
