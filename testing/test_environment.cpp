@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/browser/fetch.h"
 #include "platform/crypt/wincrypt.h"
 #include "platform/registry/registry.h"
 #include "platform/system/accounts.h"
@@ -96,6 +97,7 @@ Sandbox::~Sandbox() {
   platform::system::SetSurroundings(nullptr);
   platform::system::ResetModuleFileVersion();
   platform::crypt::ClearFailures();
+  platform::browser::ResetFetching();
   // Only the directory this sandbox made goes, never what a test may have
   // put in its place.
   struct stat st{};
