@@ -1,0 +1,512 @@
+#include "host/host.h"
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <sstream>
+
+#include "platform/base/visible_text.h"
+#include "platform/browser/html_form.h"
+#include "platform/browser/html_input.h"
+#include "platform/ui/windowing/input.h"
+#include "platform/ui/windowing/keys.h"
+
+namespace host {
+namespace {
+
+using platform::Visible;
+using platform::browser::Element;
+using platform::browser::FetchMethod;
+using platform::browser::FetchRequest;
+
+constexpr char kWindowClass[] = "HostBrowserWindow";
+// A page whose forms keep sending more forms stops after these.
+constexpr int kMostSubmissionsPerCommand = 8;
+
+LRESULT BrowserWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+void RegisterWindowClass() {
+  static bool registered = false;
+  if (registered) return;
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = BrowserWindowProc;
+  wc.lpszClassName = kWindowClass;
+  registered = RegisterClassA(&wc) != 0;
+}
+
+std::string Lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+  return text;
+}
+
+std::vector<std::string> Words(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<std::string> words;
+  for (std::string word; in >> word;) words.push_back(word);
+  return words;
+}
+
+// What follows the first n words of line, blanks before it dropped.
+std::string After(const std::string& line, int n) {
+  std::size_t at = 0;
+  for (int i = 0; i < n; ++i) {
+    at = line.find_first_not_of(" \t", at);
+    at = line.find_first_of(" \t", at);
+    if (at == std::string::npos) return {};
+  }
+  at = line.find_first_not_of(" \t", at);
+  return at == std::string::npos ? std::string() : line.substr(at);
+}
+
+// A number from 1 up; 0 when the word is none.
+std::size_t Number(const std::string& word) {
+  if (word.empty() || word.size() > 6 || !std::all_of(word.begin(), word.end(), ::isdigit)) return 0;
+  return static_cast<std::size_t>(std::stoul(word));
+}
+
+bool Shown(const Element& element) {
+  if (!element.IsListed() || element.Is("fieldset") || element.Is("object") || element.Is("output")) return false;
+  const auto* input = element.AsInput();
+  return input == nullptr || input->Type() != "hidden";
+}
+
+std::string ControlType(const Element& element) {
+  if (const auto* input = element.AsInput()) return input->Type();
+  if (element.Is("button")) return "button:" + Lower(element.GetAttribute("type").value_or("submit"));
+  return Lower(element.LocalName());
+}
+
+std::string ControlValue(const Element& element) {
+  if (const auto* input = element.AsInput()) {
+    if (input->Type() == "password") return std::string(platform::TextWidth(input->Value()), '*');
+    if (input->Type() == "checkbox" || input->Type() == "radio") return input->Checked() ? "checked" : "unchecked";
+    return input->Value();
+  }
+  return element.TextContent();
+}
+
+std::string Collapsed(const std::string& text) {
+  std::string out;
+  bool blank = false;
+  for (char c : text) {
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f') {
+      blank = !out.empty();
+    } else {
+      if (blank) out += ' ';
+      blank = false;
+      out += c;
+    }
+  }
+  return out;
+}
+
+// Keys by the names a person types them with; letters and digits are their
+// own names.
+const std::map<std::string, UINT>& KeyNames() {
+  static const std::map<std::string, UINT> names = {
+      {"enter", VK_RETURN}, {"return", VK_RETURN}, {"tab", VK_TAB},      {"esc", VK_ESCAPE},
+      {"escape", VK_ESCAPE}, {"space", VK_SPACE},  {"backspace", VK_BACK}, {"delete", VK_DELETE},
+      {"insert", VK_INSERT}, {"home", VK_HOME},    {"end", VK_END},      {"pageup", VK_PRIOR},
+      {"pagedown", VK_NEXT}, {"left", VK_LEFT},    {"right", VK_RIGHT},  {"up", VK_UP},
+      {"down", VK_DOWN},     {"f1", VK_F1},        {"f2", VK_F2},        {"f3", VK_F3},
+      {"f4", VK_F4},         {"f5", VK_F5},        {"f6", VK_F6},        {"f7", VK_F7},
+      {"f8", VK_F8},         {"f9", VK_F9},        {"f10", VK_F10},      {"f11", VK_F11},
+      {"f12", VK_F12},
+  };
+  return names;
+}
+
+// "ctrl+1", "shift+tab", "a": the key and its modifiers; false for a name
+// that is no key.
+bool ParseKey(const std::string& text, UINT& vk, UINT& modifiers) {
+  modifiers = 0;
+  std::string rest = Lower(text);
+  for (;;) {
+    const std::size_t plus = rest.find('+');
+    if (plus == std::string::npos || plus + 1 == rest.size()) break;
+    const std::string modifier = rest.substr(0, plus);
+    if (modifier == "ctrl" || modifier == "control") {
+      modifiers |= platform::ui::input::kControl;
+    } else if (modifier == "shift") {
+      modifiers |= platform::ui::input::kShift;
+    } else {
+      return false;
+    }
+    rest = rest.substr(plus + 1);
+  }
+  if (rest.size() == 1 && std::isalnum(static_cast<unsigned char>(rest[0]))) {
+    vk = static_cast<UINT>(std::toupper(static_cast<unsigned char>(rest[0])));
+    return true;
+  }
+  const auto found = KeyNames().find(rest);
+  if (found == KeyNames().end()) return false;
+  vk = found->second;
+  return true;
+}
+
+}  // namespace
+
+Host::Host(std::ostream& out, LineInput* input) : out_(out), input_(input) { RegisterWindowClass(); }
+
+Host::~Host() {
+  while (!windows_.empty()) CloseWindow(windows_.size() - 1);
+}
+
+BrowserWindow* Host::Current() { return windows_.empty() ? nullptr : windows_[current_].get(); }
+
+BrowserWindow& Host::NewWindow(const std::string& url) {
+  auto window = std::make_unique<BrowserWindow>();
+  window->number = nextNumber_++;
+  window->hwnd = CreateWindowExA(0, kWindowClass, "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT,
+                                 800, 600, nullptr, nullptr, nullptr, nullptr);
+  windows_.push_back(std::move(window));
+  current_ = windows_.size() - 1;
+  BrowserWindow& made = *windows_.back();
+  if (made.hwnd != nullptr) SetForegroundWindow(made.hwnd);
+  if (url.empty()) {
+    out_ << "Window " << made.number << ": empty\n";
+  } else {
+    Navigate(made, FetchRequest{FetchMethod::kGet, url, {}, {}, {}}, true);
+  }
+  return made;
+}
+
+void Host::CloseWindow(std::size_t index) {
+  BrowserWindow& window = *windows_[index];
+  if (window.document) window.document->Unload();
+  window.document.reset();
+  if (window.hwnd != nullptr && IsWindow(window.hwnd)) DestroyWindow(window.hwnd);
+  windows_.erase(windows_.begin() + static_cast<std::ptrdiff_t>(index));
+  if (current_ >= windows_.size()) current_ = windows_.empty() ? 0 : windows_.size() - 1;
+}
+
+void Host::Navigate(BrowserWindow& window, FetchRequest request, bool remember) {
+  const platform::browser::FetchResponse response = platform::browser::CurrentFetcher().Fetch(request);
+  if (response.Failed()) {
+    out_ << "Cannot load " << Visible(request.url) << ": " << Visible(response.error) << "\n";
+    return;
+  }
+  if (remember && window.current) window.history.push_back(*window.current);
+  window.current = request;
+  if (window.document) window.document->Unload();
+
+  platform::browser::DocumentHost documentHost;
+  documentHost.fetch = [](const std::string& url) -> std::optional<platform::browser::FetchedPage> {
+    const auto frame = platform::browser::CurrentFetcher().Fetch(FetchRequest{FetchMethod::kGet, url, {}, {}, {}});
+    if (frame.Failed()) return std::nullopt;
+    const bool html = frame.contentType.empty() || Lower(frame.contentType).find("html") != std::string::npos;
+    return platform::browser::FetchedPage{frame.url, frame.body, html};
+  };
+  BrowserWindow* target = &window;
+  documentHost.submit = [target](platform::browser::Document&, const platform::browser::FormSubmission& sent) {
+    target->submissions.push_back(sent);
+  };
+  const bool html = response.contentType.empty() || Lower(response.contentType).find("html") != std::string::npos;
+  window.document = platform::browser::Document::FromPage(
+      platform::browser::FetchedPage{response.url.empty() ? request.url : response.url, response.body, html},
+      std::move(documentHost));
+  if (window.hwnd != nullptr) SetWindowTextA(window.hwnd, window.document->Title().c_str());
+  if (response.status >= 400) out_ << "The server answered " << response.status << ".\n";
+  ShowWindow(window);
+}
+
+void Host::SendQueued(BrowserWindow& window) {
+  for (int sent = 0; !window.submissions.empty(); ++sent) {
+    const platform::browser::FormSubmission submission = window.submissions.front();
+    window.submissions.pop_front();
+    if (sent == kMostSubmissionsPerCommand) {
+      out_ << "The page keeps sending forms; the rest were dropped.\n";
+      window.submissions.clear();
+      return;
+    }
+    FetchRequest request;
+    request.url = submission.Url();
+    request.referrer = window.document ? window.document->Url() : std::string();
+    if (submission.method == "POST") {
+      request.method = FetchMethod::kPost;
+      request.body = submission.EncodedFields();
+      request.contentType = "application/x-www-form-urlencoded";
+    }
+    Navigate(window, request, true);
+  }
+}
+
+std::vector<Element*> Host::Controls() {
+  std::vector<Element*> controls;
+  BrowserWindow* window = Current();
+  if (window == nullptr || !window->document) return controls;
+  for (Element* form : window->document->Forms()) {
+    for (Element* control : form->AsForm()->Elements()) {
+      if (Shown(*control)) controls.push_back(control);
+    }
+  }
+  for (Element* element : window->document->All()) {
+    if (element->Form() == nullptr && Shown(*element)) controls.push_back(element);
+  }
+  return controls;
+}
+
+std::vector<Element*> Host::Links() {
+  std::vector<Element*> links;
+  BrowserWindow* window = Current();
+  if (window == nullptr || !window->document) return links;
+  for (Element* element : window->document->All()) {
+    if ((element->Is("a") || element->Is("area")) && element->HasAttribute("href")) links.push_back(element);
+  }
+  return links;
+}
+
+void Host::ShowWindow(const BrowserWindow& window) {
+  out_ << "Window " << window.number << ": " << Visible(window.document ? window.document->Url() : "empty");
+  if (window.document) {
+    const std::string title = window.document->Title();
+    if (!title.empty()) out_ << "  \"" << Visible(title) << "\"";
+  }
+  out_ << "\n";
+  if (!window.document) return;
+  const std::size_t keep = current_;
+  // The numbers are those of the window shown, which is the current one
+  // after a load.
+  const auto it = std::find_if(windows_.begin(), windows_.end(), [&](const auto& w) { return w.get() == &window; });
+  if (it != windows_.end()) current_ = static_cast<std::size_t>(it - windows_.begin());
+  const std::vector<Element*> controls = Controls();
+  const std::vector<Element*> links = Links();
+  current_ = keep;
+
+  std::size_t number = 0;
+  const platform::browser::FormElement* shownForm = nullptr;
+  bool outsideShown = false;
+  int formNumber = 0;
+  for (Element* control : controls) {
+    const platform::browser::FormElement* form = control->Form();
+    if (form != nullptr && form != shownForm) {
+      shownForm = form;
+      ++formNumber;
+      const auto submission = form->Submission(nullptr);
+      out_ << "  Form " << formNumber;
+      if (form->Name()) out_ << " \"" << Visible(*form->Name()) << "\"";
+      if (submission) out_ << " (" << submission->method << " " << Visible(submission->action) << ")";
+      out_ << ":\n";
+    } else if (form == nullptr && !outsideShown) {
+      outsideShown = true;
+      out_ << "  Outside forms:\n";
+    }
+    out_ << "    " << ++number << ". " << ControlType(*control);
+    const auto name = control->GetAttribute("name");
+    if (name) out_ << " " << Visible(*name);
+    out_ << " = \"" << Visible(Collapsed(ControlValue(*control))) << "\"";
+    if (control->IsDisabled()) out_ << " (disabled)";
+    out_ << "\n";
+  }
+  if (!links.empty()) {
+    out_ << "  Links:\n";
+    std::size_t linkNumber = 0;
+    for (Element* link : links) {
+      out_ << "    " << ++linkNumber << ". \"" << Visible(Collapsed(link->TextContent())) << "\" -> "
+           << Visible(*link->GetAttribute("href")) << "\n";
+    }
+  }
+}
+
+void Host::Help() {
+  out_ << "Commands:\n"
+          "  open URL        load a page in this window\n"
+          "  type N TEXT     put TEXT into control N (type N alone: asked for, not shown)\n"
+          "  click N         click control N (a button, a check box...)\n"
+          "  enter N         press Enter in control N (sends its form)\n"
+          "  follow N        follow link N\n"
+          "  reload, back    load this page again, go to the page before\n"
+          "  new [URL]       open another window\n"
+          "  window N        switch to window N\n"
+          "  close           close this window\n"
+          "  ctrl+1, ctrl+2  press a key in this window (any key by name: f5, shift+tab, a)\n"
+          "  show            show this window again\n"
+          "  help, quit\n";
+}
+
+bool Host::PressNamedKey(const std::string& name) {
+  UINT vk = 0;
+  UINT modifiers = 0;
+  if (!ParseKey(name, vk, modifiers)) return false;
+  BrowserWindow* window = Current();
+  if (window == nullptr) {
+    out_ << "No window is open: use new or open URL.\n";
+    return true;
+  }
+  // Keys go to the foreground window, where the keyboard hooks hear them.
+  if (window->hwnd != nullptr) {
+    SetForegroundWindow(window->hwnd);
+    SetFocus(window->hwnd);
+  }
+  platform::ui::input::PressKey(vk, modifiers);
+  return true;
+}
+
+void Host::TypeInto(const std::vector<std::string>& words, const std::string& rest) {
+  const std::vector<Element*> controls = Controls();
+  const std::size_t number = words.size() > 1 ? Number(words[1]) : 0;
+  if (number == 0 || number > controls.size()) {
+    out_ << "type N TEXT: N is the number of a control (1 to " << controls.size() << ").\n";
+    return;
+  }
+  platform::browser::InputElement* input = controls[number - 1]->AsInput();
+  const std::string type = input != nullptr ? input->Type() : std::string();
+  if (input == nullptr || (type != "text" && type != "password")) {
+    out_ << "Control " << number << " takes no text.\n";
+    return;
+  }
+  std::string text = rest;
+  if (words.size() == 2) {
+    if (input_ == nullptr || !input_->Interactive()) {
+      out_ << "type N TEXT: give the text after the number.\n";
+      return;
+    }
+    if (!input_->ReadSecret(text, "Text for " + std::to_string(number) + ": ")) return;
+  }
+  input->SetValue(text);
+}
+
+void Host::Enter(std::size_t number) {
+  const std::vector<Element*> controls = Controls();
+  if (number == 0 || number > controls.size()) {
+    out_ << "enter N: N is the number of a control (1 to " << controls.size() << ").\n";
+    return;
+  }
+  Element* control = controls[number - 1];
+  platform::browser::FormElement* form = control->Form();
+  if (form == nullptr) {
+    out_ << "Control " << number << " is in no form; Enter sends nothing.\n";
+    return;
+  }
+  // As a browser does: Enter clicks the form's first submit button, which
+  // runs onsubmit and sends the form; without one the form is sent alone,
+  // onsubmit first.
+  for (Element* candidate : form->Elements()) {
+    const auto* input = candidate->AsInput();
+    const bool submit = input != nullptr ? (input->Type() == "submit" || input->Type() == "image")
+                                         : candidate->Is("button") &&
+                                               Lower(candidate->GetAttribute("type").value_or("submit")) == "submit";
+    if (submit) {
+      if (!candidate->IsDisabled()) candidate->Click();
+      return;
+    }
+  }
+  form->FireEvent("submit");
+  if (!form->OwnerDocument().IsUnloaded()) form->Submit();
+}
+
+bool Host::Execute(const std::string& line) {
+  const std::vector<std::string> words = Words(line);
+  if (words.empty() || words[0][0] == '#') return true;
+  const std::string command = Lower(words[0]);
+  BrowserWindow* window = Current();
+  auto needPage = [&]() {
+    if (window != nullptr && window->document) return true;
+    out_ << "No page is shown: use open URL.\n";
+    return false;
+  };
+
+  if (command == "quit" || command == "exit") return false;
+  if (command == "help" || command == "?") {
+    Help();
+  } else if (command == "open") {
+    if (words.size() != 2) {
+      out_ << "open URL: give one address.\n";
+    } else if (window == nullptr) {
+      NewWindow(words[1]);
+    } else {
+      Navigate(*window, FetchRequest{FetchMethod::kGet, words[1], {}, {}, {}}, true);
+    }
+  } else if (command == "new") {
+    NewWindow(words.size() > 1 ? words[1] : std::string());
+  } else if (command == "window") {
+    const std::size_t number = words.size() == 2 ? Number(words[1]) : 0;
+    const auto it = std::find_if(windows_.begin(), windows_.end(),
+                                 [&](const auto& w) { return number != 0 && w->number == static_cast<int>(number); });
+    if (it == windows_.end()) {
+      out_ << "window N: there is no window " << (words.size() > 1 ? Visible(words[1]) : std::string()) << ".\n";
+    } else {
+      current_ = static_cast<std::size_t>(it - windows_.begin());
+      if ((*it)->hwnd != nullptr) SetForegroundWindow((*it)->hwnd);
+      ShowWindow(**it);
+    }
+  } else if (command == "close") {
+    if (window == nullptr) {
+      out_ << "No window is open.\n";
+    } else {
+      const int number = window->number;
+      CloseWindow(current_);
+      out_ << "Window " << number << " closed.\n";
+      if (Current() != nullptr) ShowWindow(*Current());
+    }
+  } else if (command == "show") {
+    if (needPage()) ShowWindow(*window);
+  } else if (command == "reload") {
+    if (window == nullptr || !window->current) {
+      out_ << "No page is shown: use open URL.\n";
+    } else {
+      Navigate(*window, *window->current, false);
+    }
+  } else if (command == "back") {
+    if (window == nullptr || window->history.empty()) {
+      out_ << "There is no page before this one.\n";
+    } else {
+      const FetchRequest before = window->history.back();
+      window->history.pop_back();
+      Navigate(*window, before, false);
+    }
+  } else if (command == "type") {
+    if (needPage()) TypeInto(words, After(line, 2));
+  } else if (command == "click" || command == "enter") {
+    if (needPage()) {
+      const std::vector<Element*> controls = Controls();
+      const std::size_t number = words.size() == 2 ? Number(words[1]) : 0;
+      if (command == "enter") {
+        Enter(number);
+      } else if (number == 0 || number > controls.size()) {
+        out_ << "click N: N is the number of a control (1 to " << controls.size() << ").\n";
+      } else {
+        controls[number - 1]->Click();
+        if (controls[number - 1]->AsInput() != nullptr && window->submissions.empty()) ShowWindow(*window);
+      }
+    }
+  } else if (command == "follow") {
+    if (needPage()) {
+      const std::vector<Element*> links = Links();
+      const std::size_t number = words.size() == 2 ? Number(words[1]) : 0;
+      if (number == 0 || number > links.size()) {
+        out_ << "follow N: N is the number of a link (1 to " << links.size() << ").\n";
+      } else {
+        const auto target = window->document->ResolveUrl(*links[number - 1]->GetAttribute("href"));
+        if (!target) {
+          out_ << "Link " << number << " is not an address.\n";
+        } else {
+          Navigate(*window, FetchRequest{FetchMethod::kGet, *target, {}, {}, window->document->Url()}, true);
+        }
+      }
+    }
+  } else if (command == "menu" || command == "toolbar") {
+    out_ << "There is no " << (command == "menu" ? "context menu" : "toolbar") << " in this build yet.\n";
+  } else if (words.size() == 1 && PressNamedKey(words[0])) {
+    // A key went to the window.
+  } else {
+    out_ << "Unknown command: " << Visible(words[0]) << " (help lists the commands).\n";
+  }
+  // Forms sent by the command (or by what heard its keys) load now.
+  if (BrowserWindow* now = Current()) SendQueued(*now);
+  return true;
+}
+
+void Host::Run(LineInput& input) {
+  std::string line;
+  for (;;) {
+    const BrowserWindow* window = Current();
+    const std::string prompt = window != nullptr ? "[" + std::to_string(window->number) + "]> " : "> ";
+    if (!input.ReadLine(line, prompt)) break;
+    if (!Execute(line)) break;
+  }
+}
+
+}  // namespace host
