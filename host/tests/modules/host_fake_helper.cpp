@@ -1,0 +1,58 @@
+// A module for the host's tests that registers one browser helper as the
+// real module would, refusing to load, as it does, while the program's key
+// is missing. It counts its registrations under HKLM\Software\HostTests.
+
+#include "host/first_run.h"
+#include "platform/com/atlmodule.h"
+#include "platform/com/module_loader.h"
+#include "platform/registry/registry.h"
+#include "platform/system/version.h"
+
+namespace {
+
+constexpr char kClsid[] = "{6A1D2C3B-4E5F-4A6B-9C7D-8E9F0A1B2C3D}";
+HINSTANCE g_instance = nullptr;
+
+void SetString(HKEY root, const std::string& path, const char* name, const std::string& value) {
+  HKEY key = nullptr;
+  if (RegCreateKeyExA(root, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) != ERROR_SUCCESS) return;
+  RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                 static_cast<DWORD>(value.size() + 1));
+  RegCloseKey(key);
+}
+
+}  // namespace
+
+HV_MODULE_EXPORT BOOL DllMain(HINSTANCE hInstance, DWORD dwReason, LPVOID) {
+  if (dwReason == DLL_PROCESS_ATTACH) {
+    HKEY program = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, host::kProgramKey, 0, KEY_READ, &program) != ERROR_SUCCESS) return FALSE;
+    RegCloseKey(program);
+    g_instance = hInstance;
+  }
+  return TRUE;
+}
+
+HV_MODULE_EXPORT HRESULT DllRegisterServer() {
+  char path[4096] = {};
+  GetModuleFileNameA(g_instance, path, sizeof path);
+  SetString(HKEY_LOCAL_MACHINE, std::string(host::kHelpersKey) + "\\" + kClsid, "", "Fake helper");
+  SetString(HKEY_CLASSES_ROOT, std::string("CLSID\\") + kClsid + "\\InprocServer32", "", path);
+  HKEY counter = nullptr;
+  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\HostTests", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &counter,
+                      nullptr) == ERROR_SUCCESS) {
+    DWORD count = 0;
+    DWORD size = sizeof count;
+    RegQueryValueExA(counter, "Registrations", nullptr, nullptr, reinterpret_cast<LPBYTE>(&count), &size);
+    ++count;
+    RegSetValueExA(counter, "Registrations", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&count), sizeof count);
+    RegCloseKey(counter);
+  }
+  return S_OK;
+}
+
+HV_MODULE_EXPORT HRESULT DllUnregisterServer() {
+  RegDeleteTreeA(HKEY_LOCAL_MACHINE, (std::string(host::kHelpersKey) + "\\" + kClsid).c_str());
+  RegDeleteTreeA(HKEY_CLASSES_ROOT, (std::string("CLSID\\") + kClsid).c_str());
+  return S_OK;
+}
