@@ -393,8 +393,9 @@ void Host::Enter(std::size_t number) {
       return;
     }
   }
-  form->FireEvent("submit");
-  if (!form->OwnerDocument().IsUnloaded()) form->Submit();
+  const auto keep = form->OwnerDocument().shared_from_this();
+  form->FireEvent("onsubmit");
+  if (!keep->IsUnloaded()) form->Submit();
 }
 
 bool Host::Execute(const std::string& line) {
