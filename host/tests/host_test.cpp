@@ -227,13 +227,14 @@ TEST_F(HostTest, KeysReachTheHooksWithTheWindowInTheForeground) {
   pages_.SetPage("https://b.test/", "<title>B</title>");
   Browser().NewWindow("https://a.test/");
   HWND first = Browser().Current()->hwnd;
-  Browser().NewWindow("https://b.test/");
+  HWND second = Browser().NewWindow("https://b.test/").hwnd;
   Say("window 1");
-  SetForegroundWindow(Browser().Current()->hwnd == first ? nullptr : first);
+  // Something else came to the front meanwhile; the key still goes to the
+  // window the commands are for.
+  ASSERT_TRUE(SetForegroundWindow(second));
   g_keys.clear();
   HHOOK hook = SetWindowsHookExA(WH_KEYBOARD, RecordingHook, reinterpret_cast<HINSTANCE>(0x400000), 0);
   ASSERT_NE(hook, nullptr);
-  SetForegroundWindow(nullptr);
   EXPECT_EQ(Say("ctrl+2"), "");
   EXPECT_EQ(g_foregroundAtKey, first);
   EXPECT_EQ(Say("F5"), "");
