@@ -188,9 +188,11 @@ FetchResponse FetchOverNetwork(const FetchRequest& request, const FetchLimits& l
                            (osError != 0 ? ": " + std::string(std::strerror(static_cast<int>(osError))) : ""));
       }
       case CURLE_OPERATION_TIMEDOUT: {
-        curl_off_t connected = 0;
-        curl_easy_getinfo(e, CURLINFO_CONNECT_TIME_T, &connected);
-        if (connected == 0) {
+        curl_off_t connectTime = 0;
+        char* peerAddress = nullptr;
+        curl_easy_getinfo(e, CURLINFO_CONNECT_TIME_T, &connectTime);
+        curl_easy_getinfo(e, CURLINFO_PRIMARY_IP, &peerAddress);
+        if (connectTime == 0 && (peerAddress == nullptr || *peerAddress == '\0')) {
           return Failure(FetchFailure::kTimeout,
                          "no connection to " + Where(where) + " within " + Seconds(limits.connectTimeoutMs));
         }

@@ -72,7 +72,7 @@ TEST_F(NetworkFetchTest, GetLoadsThePageAsTheServerSentIt) {
 
 TEST_F(NetworkFetchTest, PostSendsTheBodyWithItsContentType) {
   // Large enough that a client could wait for a go-ahead before sending it.
-  const std::string large = "note=" + std::string(200000, 'x');
+  const std::string large = "note=" + std::string(2 << 20, 'x');
   const struct Case {
     std::string body;
     std::string contentType;
