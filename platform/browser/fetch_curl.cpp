@@ -54,8 +54,9 @@ std::size_t Collect(char* data, std::size_t size, std::size_t count, void* conte
 }
 
 std::string NoProxyList() {
-  const char* fromEnvironment = std::getenv("NO_PROXY");
-  if (fromEnvironment == nullptr || *fromEnvironment == '\0') fromEnvironment = std::getenv("no_proxy");
+  // In libcurl's own order.
+  const char* fromEnvironment = std::getenv("no_proxy");
+  if (fromEnvironment == nullptr || *fromEnvironment == '\0') fromEnvironment = std::getenv("NO_PROXY");
   if (fromEnvironment == nullptr || *fromEnvironment == '\0') return kLoopback;
   if (std::strcmp(fromEnvironment, "*") == 0) return "*";
   return std::string(fromEnvironment) + "," + kLoopback;
@@ -68,7 +69,7 @@ bool OneLineHeaderValue(const std::string& value) {
   return true;
 }
 
-std::string Seconds(long milliseconds) {
+std::string Duration(long milliseconds) {
   if (milliseconds % 1000 == 0) return std::to_string(milliseconds / 1000) + " s";
   return std::to_string(milliseconds) + " ms";
 }
@@ -194,10 +195,10 @@ FetchResponse FetchOverNetwork(const FetchRequest& request, const FetchLimits& l
         curl_easy_getinfo(e, CURLINFO_PRIMARY_IP, &peerAddress);
         if (connectTime == 0 && (peerAddress == nullptr || *peerAddress == '\0')) {
           return Failure(FetchFailure::kTimeout,
-                         "no connection to " + Where(where) + " within " + Seconds(limits.connectTimeoutMs));
+                         "no connection to " + Where(where) + " within " + Duration(limits.connectTimeoutMs));
         }
         return Failure(FetchFailure::kTimeout,
-                       "no complete answer from " + Where(where) + " within " + Seconds(limits.timeoutMs));
+                       "no complete answer from " + Where(where) + " within " + Duration(limits.timeoutMs));
       }
       case CURLE_FILESIZE_EXCEEDED:
         return Failure(FetchFailure::kTooLarge,
