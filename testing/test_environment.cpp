@@ -10,8 +10,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/com/module_loader.h"
 #include "platform/browser/call_switches.h"
+#include "platform/browser/fetch.h"
+#include "platform/com/module_loader.h"
 #include "platform/crypt/wincrypt.h"
 #include "platform/registry/registry.h"
 #include "platform/system/accounts.h"
@@ -103,6 +104,7 @@ Sandbox::~Sandbox() {
   platform::browser::ResetOutcomes();
   platform::system::SetHostProgramPath(std::nullopt);
   platform::crypt::ClearFailures();
+  platform::browser::ResetFetching();
   // Only the directory this sandbox made goes, never what a test may have
   // put in its place.
   struct stat st{};

@@ -1,0 +1,242 @@
+#include "platform/browser/fetch_curl.h"
+
+#include <curl/curl.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "platform/browser/fetch_url.h"
+
+namespace platform::browser {
+namespace {
+
+using fetch_detail::OneLine;
+
+constexpr const char* kUserAgent = "haldoverine-host/1.0";
+constexpr const char* kProtocols = "http,https";
+// Loopback never goes through a proxy, as browsers keep it.
+constexpr const char* kLoopback = "localhost,127.0.0.0/8,::1";
+
+struct EasyDeleter {
+  void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+};
+struct ListDeleter {
+  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
+bool InitializeCurl() {
+  static std::once_flag once;
+  static bool ready = false;
+  std::call_once(once, [] { ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; });
+  return ready;
+}
+
+struct Sink {
+  std::string body;
+  std::size_t limit = 0;
+  bool overflow = false;
+};
+
+std::size_t Collect(char* data, std::size_t size, std::size_t count, void* context) {
+  Sink& sink = *static_cast<Sink*>(context);
+  const std::size_t bytes = size * count;
+  // A body without a length, or one that grows as it is decoded, is cut here.
+  if (bytes > sink.limit - sink.body.size()) {
+    sink.overflow = true;
+    return 0;
+  }
+  sink.body.append(data, bytes);
+  return bytes;
+}
+
+std::string NoProxyList() {
+  // In libcurl's own order.
+  const char* fromEnvironment = std::getenv("no_proxy");
+  if (fromEnvironment == nullptr || *fromEnvironment == '\0') fromEnvironment = std::getenv("NO_PROXY");
+  if (fromEnvironment == nullptr || *fromEnvironment == '\0') return kLoopback;
+  if (std::strcmp(fromEnvironment, "*") == 0) return "*";
+  return std::string(fromEnvironment) + "," + kLoopback;
+}
+
+bool OneLineHeaderValue(const std::string& value) {
+  for (const char c : value) {
+    if (c == '\r' || c == '\n' || c == '\0') return false;
+  }
+  return true;
+}
+
+std::string Duration(long milliseconds) {
+  if (milliseconds % 1000 == 0) return std::to_string(milliseconds / 1000) + " s";
+  return std::to_string(milliseconds) + " ms";
+}
+
+std::string Where(const std::string& url) {
+  fetch_detail::UrlParts parts;
+  FetchFailure failure = FetchFailure::kNone;
+  std::string error;
+  if (!fetch_detail::SplitUrl(url, parts, failure, error)) return OneLine(url);
+  return OneLine(parts.host) + " port " + parts.port;
+}
+
+// Where a connection was tried: libcurl's message names the proxy when
+// there is one, where the URL's host would mislead.
+std::string Peer(const std::string& detail, const std::string& url) {
+  static const std::string kLead = "Failed to connect to ";
+  const std::size_t start = detail.find(kLead);
+  const std::size_t end = start == std::string::npos ? start : detail.find(" after ", start + kLead.size());
+  if (end == std::string::npos) return Where(url);
+  return OneLine(detail.substr(start + kLead.size(), end - start - kLead.size()));
+}
+
+FetchResponse Failure(FetchFailure failure, std::string error) {
+  FetchResponse response;
+  response.failure = failure;
+  response.error = OneLine(std::move(error));
+  return response;
+}
+
+}  // namespace
+
+FetchResponse FetchOverNetwork(const FetchRequest& request, const FetchLimits& limits) {
+  if (!InitializeCurl()) return Failure(FetchFailure::kOther, "the network library could not be started");
+  if (!OneLineHeaderValue(request.contentType) || !OneLineHeaderValue(request.referrer)) {
+    return Failure(FetchFailure::kOther, "a request header holds a line break");
+  }
+  std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
+  if (!easy) return Failure(FetchFailure::kOther, "out of memory");
+  CURL* const e = easy.get();
+
+  char errorText[CURL_ERROR_SIZE] = {};
+  Sink sink;
+  sink.limit = limits.maxBodyBytes;
+  std::unique_ptr<curl_slist, ListDeleter> headers;
+  auto addHeader = [&headers](const std::string& line) {
+    curl_slist* grown = curl_slist_append(headers.get(), line.c_str());
+    if (grown != nullptr) {
+      (void)headers.release();
+      headers.reset(grown);
+    }
+    return grown != nullptr;
+  };
+  const std::string noProxy = NoProxyList();
+
+  bool set = curl_easy_setopt(e, CURLOPT_URL, request.url.c_str()) == CURLE_OK;
+  // Only the web's own schemes, also where a redirect points: never a local
+  // file, ftp or anything else libcurl could reach.
+  set = set && curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, kProtocols) == CURLE_OK;
+  set = set && curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, kProtocols) == CURLE_OK;
+  set = set && curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK;
+  set = set && curl_easy_setopt(e, CURLOPT_MAXREDIRS, static_cast<long>(limits.maxRedirects)) == CURLE_OK;
+  set = set && curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, limits.connectTimeoutMs) == CURLE_OK;
+  set = set && curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, limits.timeoutMs) == CURLE_OK;
+  set = set && curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBodyBytes)) == CURLE_OK;
+  set = set && curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK;
+  set = set && curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK;
+  set = set && curl_easy_setopt(e, CURLOPT_USERAGENT, kUserAgent) == CURLE_OK;
+  set = set && curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "") == CURLE_OK;
+  set = set && curl_easy_setopt(e, CURLOPT_NOPROXY, noProxy.c_str()) == CURLE_OK;
+  set = set && curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
+  set = set && curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errorText) == CURLE_OK;
+  set = set && curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, Collect) == CURLE_OK;
+  set = set && curl_easy_setopt(e, CURLOPT_WRITEDATA, &sink) == CURLE_OK;
+  if (!request.referrer.empty()) {
+    set = set && curl_easy_setopt(e, CURLOPT_REFERER, request.referrer.c_str()) == CURLE_OK;
+  }
+  if (request.method == FetchMethod::kPost) {
+    set = set && curl_easy_setopt(e, CURLOPT_POST, 1L) == CURLE_OK;
+    set = set &&
+          curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size())) == CURLE_OK;
+    set = set && curl_easy_setopt(e, CURLOPT_POSTFIELDS, request.body.data()) == CURLE_OK;
+    if (!request.contentType.empty()) set = set && addHeader("Content-Type: " + request.contentType);
+    // Browsers send the body at once rather than wait for a go-ahead.
+    set = set && addHeader("Expect:");
+    set = set && curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers.get()) == CURLE_OK;
+  } else {
+    set = set && curl_easy_setopt(e, CURLOPT_HTTPGET, 1L) == CURLE_OK;
+  }
+  if (!set) return Failure(FetchFailure::kOther, "the request could not be prepared");
+
+  const CURLcode rc = curl_easy_perform(e);
+
+  char* effective = nullptr;
+  curl_easy_getinfo(e, CURLINFO_EFFECTIVE_URL, &effective);
+  const std::string where = effective != nullptr ? effective : request.url;
+  if (rc != CURLE_OK) {
+    const std::string detail = errorText[0] != '\0' ? errorText : curl_easy_strerror(rc);
+    switch (rc) {
+      case CURLE_UNSUPPORTED_PROTOCOL:
+        return Failure(FetchFailure::kUnsupportedScheme,
+                       "only http and https addresses can be loaded, not " + OneLine(where));
+      case CURLE_URL_MALFORMAT:
+        return Failure(FetchFailure::kBadUrl, "bad URL (" + detail + "): " + OneLine(where));
+      case CURLE_COULDNT_RESOLVE_HOST:
+        return Failure(FetchFailure::kHostNotFound, "host not found: " + Where(where));
+      case CURLE_COULDNT_RESOLVE_PROXY:
+        return Failure(FetchFailure::kHostNotFound, "proxy not found: " + detail);
+      case CURLE_COULDNT_CONNECT: {
+        long osError = 0;
+        curl_easy_getinfo(e, CURLINFO_OS_ERRNO, &osError);
+        const std::string peer = Peer(detail, where);
+        if (osError == ECONNREFUSED) {
+          return Failure(FetchFailure::kConnectionRefused, "connection refused by " + peer);
+        }
+        return Failure(FetchFailure::kOther,
+                       "cannot connect to " + peer +
+                           (osError != 0 ? ": " + std::string(std::strerror(static_cast<int>(osError))) : ""));
+      }
+      case CURLE_OPERATION_TIMEDOUT: {
+        curl_off_t connectTime = 0;
+        char* peerAddress = nullptr;
+        curl_easy_getinfo(e, CURLINFO_CONNECT_TIME_T, &connectTime);
+        curl_easy_getinfo(e, CURLINFO_PRIMARY_IP, &peerAddress);
+        if (connectTime == 0 && (peerAddress == nullptr || *peerAddress == '\0')) {
+          return Failure(FetchFailure::kTimeout,
+                         "no connection to " + Where(where) + " within " + Duration(limits.connectTimeoutMs));
+        }
+        return Failure(FetchFailure::kTimeout,
+                       "no complete answer from " + Where(where) + " within " + Duration(limits.timeoutMs));
+      }
+      case CURLE_FILESIZE_EXCEEDED:
+        return Failure(FetchFailure::kTooLarge,
+                       "the page is larger than " + std::to_string(limits.maxBodyBytes) + " bytes: " + OneLine(where));
+      case CURLE_WRITE_ERROR:
+        if (sink.overflow) {
+          return Failure(FetchFailure::kTooLarge, "the page is larger than " + std::to_string(limits.maxBodyBytes) +
+                                                      " bytes: " + OneLine(where));
+        }
+        break;
+      case CURLE_TOO_MANY_REDIRECTS:
+        return Failure(FetchFailure::kTooManyRedirects,
+                       "more than " + std::to_string(limits.maxRedirects) + " redirects from " + OneLine(request.url));
+      case CURLE_PEER_FAILED_VERIFICATION:
+      case CURLE_SSL_CONNECT_ERROR:
+      case CURLE_SSL_CERTPROBLEM:
+      case CURLE_SSL_CIPHER:
+      case CURLE_SSL_CACERT_BADFILE:
+      case CURLE_SSL_ISSUER_ERROR:
+      case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+      case CURLE_SSL_INVALIDCERTSTATUS:
+        return Failure(FetchFailure::kTls, "no secure connection to " + Where(where) + ": " + detail);
+      default:
+        break;
+    }
+    return Failure(FetchFailure::kOther, "cannot load " + OneLine(where) + ": " + detail);
+  }
+
+  FetchResponse response;
+  response.url = where;
+  long status = 0;
+  curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
+  response.status = static_cast<int>(status);
+  char* contentType = nullptr;
+  curl_easy_getinfo(e, CURLINFO_CONTENT_TYPE, &contentType);
+  if (contentType != nullptr) response.contentType = contentType;
+  response.body = std::move(sink.body);
+  return response;
+}
+
+}  // namespace platform::browser
