@@ -63,7 +63,7 @@ TEST_F(NetworkFetchTest, GetLoadsThePageAsTheServerSentIt) {
   EXPECT_EQ(requests[0].target, "/login.html?user=alice");
   EXPECT_EQ(requests[0].body, "");
   EXPECT_EQ(requests[0].Header("referer"), server().Url("/index.html"));
-  EXPECT_EQ(requests[0].Header("user-agent"), "Morvidex-host/1.0");
+  EXPECT_EQ(requests[0].Header("user-agent"), "haldoverine-host/1.0");
 
   // Without a referrer none is sent.
   Get(server().Url("/"));
