@@ -16,7 +16,7 @@ namespace {
 
 using fetch_detail::OneLine;
 
-constexpr const char* kUserAgent = "Morvidex-host/1.0";
+constexpr const char* kUserAgent = "haldoverine-host/1.0";
 constexpr const char* kProtocols = "http,https";
 // Loopback never goes through a proxy, as browsers keep it.
 constexpr const char* kLoopback = "localhost,127.0.0.0/8,::1";
@@ -54,8 +54,9 @@ std::size_t Collect(char* data, std::size_t size, std::size_t count, void* conte
 }
 
 std::string NoProxyList() {
-  const char* fromEnvironment = std::getenv("NO_PROXY");
-  if (fromEnvironment == nullptr || *fromEnvironment == '\0') fromEnvironment = std::getenv("no_proxy");
+  // In libcurl's own order.
+  const char* fromEnvironment = std::getenv("no_proxy");
+  if (fromEnvironment == nullptr || *fromEnvironment == '\0') fromEnvironment = std::getenv("NO_PROXY");
   if (fromEnvironment == nullptr || *fromEnvironment == '\0') return kLoopback;
   if (std::strcmp(fromEnvironment, "*") == 0) return "*";
   return std::string(fromEnvironment) + "," + kLoopback;
@@ -68,7 +69,7 @@ bool OneLineHeaderValue(const std::string& value) {
   return true;
 }
 
-std::string Seconds(long milliseconds) {
+std::string Duration(long milliseconds) {
   if (milliseconds % 1000 == 0) return std::to_string(milliseconds / 1000) + " s";
   return std::to_string(milliseconds) + " ms";
 }
@@ -188,14 +189,16 @@ FetchResponse FetchOverNetwork(const FetchRequest& request, const FetchLimits& l
                            (osError != 0 ? ": " + std::string(std::strerror(static_cast<int>(osError))) : ""));
       }
       case CURLE_OPERATION_TIMEDOUT: {
-        curl_off_t connected = 0;
-        curl_easy_getinfo(e, CURLINFO_CONNECT_TIME_T, &connected);
-        if (connected == 0) {
+        curl_off_t connectTime = 0;
+        char* peerAddress = nullptr;
+        curl_easy_getinfo(e, CURLINFO_CONNECT_TIME_T, &connectTime);
+        curl_easy_getinfo(e, CURLINFO_PRIMARY_IP, &peerAddress);
+        if (connectTime == 0 && (peerAddress == nullptr || *peerAddress == '\0')) {
           return Failure(FetchFailure::kTimeout,
-                         "no connection to " + Where(where) + " within " + Seconds(limits.connectTimeoutMs));
+                         "no connection to " + Where(where) + " within " + Duration(limits.connectTimeoutMs));
         }
         return Failure(FetchFailure::kTimeout,
-                       "no complete answer from " + Where(where) + " within " + Seconds(limits.timeoutMs));
+                       "no complete answer from " + Where(where) + " within " + Duration(limits.timeoutMs));
       }
       case CURLE_FILESIZE_EXCEEDED:
         return Failure(FetchFailure::kTooLarge,

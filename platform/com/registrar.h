@@ -7,7 +7,7 @@
 //   {
 //       NoRemove CLSID
 //       {
-//           ForceRemove {B5E0936A-2C47-4F1D-8E6B-7A19D4C30E25} = s 'Morvidex QV Toolbar'
+//           ForceRemove {B5E0936A-2C47-4F1D-8E6B-7A19D4C30E25} = s 'Sample Toolbar'
 //           {
 //               InprocServer32 = s '%MODULE%'
 //               {

@@ -63,7 +63,7 @@ TEST_F(NetworkFetchTest, GetLoadsThePageAsTheServerSentIt) {
   EXPECT_EQ(requests[0].target, "/login.html?user=alice");
   EXPECT_EQ(requests[0].body, "");
   EXPECT_EQ(requests[0].Header("referer"), server().Url("/index.html"));
-  EXPECT_EQ(requests[0].Header("user-agent"), "Morvidex-host/1.0");
+  EXPECT_EQ(requests[0].Header("user-agent"), "haldoverine-host/1.0");
 
   // Without a referrer none is sent.
   Get(server().Url("/"));
@@ -72,7 +72,7 @@ TEST_F(NetworkFetchTest, GetLoadsThePageAsTheServerSentIt) {
 
 TEST_F(NetworkFetchTest, PostSendsTheBodyWithItsContentType) {
   // Large enough that a client could wait for a go-ahead before sending it.
-  const std::string large = "note=" + std::string(200000, 'x');
+  const std::string large = "note=" + std::string(2 << 20, 'x');
   const struct Case {
     std::string body;
     std::string contentType;
