@@ -1,8 +1,13 @@
 // A module for the host's tests that registers one browser helper as the
 // real module would, refusing to load, as it does, while the program's key
-// is missing. It counts its registrations under HKLM\Software\HostTests.
+// is missing. It counts its registrations under HKLM\Software\HostTests,
+// and its helper notes in HOST_FAKE_HELPER_TRACE when it is sited
+// ("site", "unsite") and when it goes ("gone").
+
+#include <cstdlib>
 
 #include "host/first_run.h"
+#include "platform/com/atlcom.h"
 #include "platform/com/atlmodule.h"
 #include "platform/com/module_loader.h"
 #include "platform/registry/registry.h"
@@ -11,7 +16,34 @@
 namespace {
 
 constexpr char kClsid[] = "{6A1D2C3B-4E5F-4A6B-9C7D-8E9F0A1B2C3D}";
+constexpr CLSID CLSID_FakeHelper = platform::com::GuidFromText("{6A1D2C3B-4E5F-4A6B-9C7D-8E9F0A1B2C3D}");
 HINSTANCE g_instance = nullptr;
+
+void Trace(const char* event) {
+  const char* before = std::getenv("HOST_FAKE_HELPER_TRACE");
+  std::string trace = before != nullptr ? before : "";
+  if (!trace.empty()) trace += ' ';
+  trace += event;
+  setenv("HOST_FAKE_HELPER_TRACE", trace.c_str(), 1);
+}
+
+class CFakeHelperModule : public CAtlDllModuleT<CFakeHelperModule> {};
+CFakeHelperModule _AtlModule;
+
+class CFakeHelper : public CComObjectRootEx<CComSingleThreadModel>,
+                    public CComCoClass<CFakeHelper, &CLSID_FakeHelper>,
+                    public IObjectWithSiteImpl<CFakeHelper> {
+ public:
+  DECLARE_NO_REGISTRY()
+  BEGIN_COM_MAP(CFakeHelper)
+    COM_INTERFACE_ENTRY(IObjectWithSite)
+  END_COM_MAP()
+  ~CFakeHelper() { Trace("gone"); }
+  STDMETHOD(SetSite)(IUnknown* site) override {
+    Trace(site != nullptr ? "site" : "unsite");
+    return IObjectWithSiteImpl<CFakeHelper>::SetSite(site);
+  }
+};
 
 void SetString(HKEY root, const std::string& path, const char* name, const std::string& value) {
   HKEY key = nullptr;
@@ -23,14 +55,22 @@ void SetString(HKEY root, const std::string& path, const char* name, const std::
 
 }  // namespace
 
-HV_MODULE_EXPORT BOOL DllMain(HINSTANCE hInstance, DWORD dwReason, LPVOID) {
+OBJECT_ENTRY_AUTO(CLSID_FakeHelper, CFakeHelper)
+
+HV_MODULE_EXPORT BOOL DllMain(HINSTANCE hInstance, DWORD dwReason, LPVOID lpReserved) {
   if (dwReason == DLL_PROCESS_ATTACH) {
     HKEY program = nullptr;
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, host::kProgramKey, 0, KEY_READ, &program) != ERROR_SUCCESS) return FALSE;
     RegCloseKey(program);
     g_instance = hInstance;
   }
-  return TRUE;
+  return _AtlModule.DllMain(dwReason, lpReserved);
+}
+
+HV_MODULE_EXPORT HRESULT DllCanUnloadNow() { return _AtlModule.DllCanUnloadNow(); }
+
+HV_MODULE_EXPORT HRESULT DllGetClassObject(REFCLSID rclsid, REFIID riid, LPVOID* ppv) {
+  return _AtlModule.DllGetClassObject(rclsid, riid, ppv);
 }
 
 HV_MODULE_EXPORT HRESULT DllRegisterServer() {
