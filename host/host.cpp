@@ -146,6 +146,40 @@ bool ParseKey(const std::string& text, UINT& vk, UINT& modifiers) {
   return true;
 }
 
+// The page of a response, as the document model takes it.
+platform::browser::FetchedPage PageOf(const platform::browser::FetchResponse& response, const std::string& asked) {
+  const bool html = response.contentType.empty() || Lower(response.contentType).find("html") != std::string::npos;
+  return platform::browser::FetchedPage{response.url.empty() ? asked : response.url, response.body, html};
+}
+
+// The page and the documents of its frames, depth first, in the order they
+// are shown.
+void CollectDocuments(platform::browser::Document& document, std::vector<platform::browser::Document*>& into) {
+  into.push_back(&document);
+  for (const auto& frame : document.Frames()) CollectDocuments(frame->ContentDocument(), into);
+}
+
+std::vector<Element*> ControlsOf(const platform::browser::Document& document) {
+  std::vector<Element*> controls;
+  for (Element* form : document.Forms()) {
+    for (Element* control : form->AsForm()->Elements()) {
+      if (Shown(*control)) controls.push_back(control);
+    }
+  }
+  for (Element* element : document.All()) {
+    if (element->Form() == nullptr && Shown(*element)) controls.push_back(element);
+  }
+  return controls;
+}
+
+std::vector<Element*> LinksOf(const platform::browser::Document& document) {
+  std::vector<Element*> links;
+  for (Element* element : document.All()) {
+    if ((element->Is("a") || element->Is("area")) && element->HasAttribute("href")) links.push_back(element);
+  }
+  return links;
+}
+
 }  // namespace
 
 Host::Host(std::ostream& out, LineInput* input) : out_(out), input_(input) { RegisterWindowClass(); }
@@ -196,40 +230,57 @@ void Host::Navigate(BrowserWindow& window, FetchRequest request, bool remember) 
   documentHost.fetch = [](const std::string& url) -> std::optional<platform::browser::FetchedPage> {
     const auto frame = platform::browser::CurrentFetcher().Fetch(FetchRequest{FetchMethod::kGet, url, {}, {}, {}});
     if (frame.Failed()) return std::nullopt;
-    const bool html = frame.contentType.empty() || Lower(frame.contentType).find("html") != std::string::npos;
-    return platform::browser::FetchedPage{frame.url, frame.body, html};
+    return PageOf(frame, url);
   };
   BrowserWindow* target = &window;
-  documentHost.submit = [target](platform::browser::Document&, const platform::browser::FormSubmission& sent) {
-    target->submissions.push_back(sent);
+  documentHost.submit = [target](platform::browser::Document& from, const platform::browser::FormSubmission& sent) {
+    target->submissions.push_back(BrowserWindow::Sent{from.shared_from_this(), sent});
   };
-  const bool html = response.contentType.empty() || Lower(response.contentType).find("html") != std::string::npos;
-  window.document = platform::browser::Document::FromPage(
-      platform::browser::FetchedPage{response.url.empty() ? request.url : response.url, response.body, html},
-      std::move(documentHost));
+  window.document = platform::browser::Document::FromPage(PageOf(response, request.url), std::move(documentHost));
   if (window.hwnd != nullptr) SetWindowTextA(window.hwnd, window.document->Title().c_str());
   if (response.status >= 400) out_ << "The server answered " << response.status << ".\n";
   ShowWindow(window);
 }
 
+void Host::NavigateFrame(BrowserWindow& window, platform::browser::Document& from, const FetchRequest& request) {
+  platform::browser::FrameWindow* frame = from.ContainingFrame();
+  if (frame == nullptr || from.IsUnloaded()) return;
+  const platform::browser::FetchResponse response = platform::browser::CurrentFetcher().Fetch(request);
+  if (response.Failed()) {
+    out_ << "Cannot load " << Visible(request.url) << ": " << Visible(response.error) << "\n";
+    return;
+  }
+  if (response.status >= 400) out_ << "The server answered " << response.status << ".\n";
+  frame->Show(PageOf(response, request.url));
+  ShowWindow(window);
+}
+
 void Host::SendQueued(BrowserWindow& window) {
   for (int sent = 0; !window.submissions.empty(); ++sent) {
-    const platform::browser::FormSubmission submission = window.submissions.front();
+    const BrowserWindow::Sent next = window.submissions.front();
     window.submissions.pop_front();
     if (sent == kMostSubmissionsPerCommand) {
       out_ << "The page keeps sending forms; the rest were dropped.\n";
       window.submissions.clear();
       return;
     }
+    // A page that went meanwhile sends nothing.
+    if (next.from->IsUnloaded()) continue;
+    const platform::browser::FormSubmission& submission = next.submission;
     FetchRequest request;
     request.url = submission.Url();
-    request.referrer = window.document ? window.document->Url() : std::string();
+    request.referrer = next.from->Url();
     if (submission.method == "POST") {
       request.method = FetchMethod::kPost;
       request.body = submission.EncodedFields();
       request.contentType = "application/x-www-form-urlencoded";
     }
-    Navigate(window, request, true);
+    // The response goes where the form was: its frame, else the window.
+    if (next.from->ContainingFrame() != nullptr) {
+      NavigateFrame(window, *next.from, request);
+    } else {
+      Navigate(window, request, true);
+    }
   }
 }
 
@@ -237,13 +288,11 @@ std::vector<Element*> Host::Controls() {
   std::vector<Element*> controls;
   BrowserWindow* window = Current();
   if (window == nullptr || !window->document) return controls;
-  for (Element* form : window->document->Forms()) {
-    for (Element* control : form->AsForm()->Elements()) {
-      if (Shown(*control)) controls.push_back(control);
-    }
-  }
-  for (Element* element : window->document->All()) {
-    if (element->Form() == nullptr && Shown(*element)) controls.push_back(element);
+  std::vector<platform::browser::Document*> documents;
+  CollectDocuments(*window->document, documents);
+  for (auto* document : documents) {
+    const auto more = ControlsOf(*document);
+    controls.insert(controls.end(), more.begin(), more.end());
   }
   return controls;
 }
@@ -252,8 +301,11 @@ std::vector<Element*> Host::Links() {
   std::vector<Element*> links;
   BrowserWindow* window = Current();
   if (window == nullptr || !window->document) return links;
-  for (Element* element : window->document->All()) {
-    if ((element->Is("a") || element->Is("area")) && element->HasAttribute("href")) links.push_back(element);
+  std::vector<platform::browser::Document*> documents;
+  CollectDocuments(*window->document, documents);
+  for (auto* document : documents) {
+    const auto more = LinksOf(*document);
+    links.insert(links.end(), more.begin(), more.end());
   }
   return links;
 }
@@ -266,43 +318,43 @@ void Host::ShowWindow(const BrowserWindow& window) {
   }
   out_ << "\n";
   if (!window.document) return;
-  const std::size_t keep = current_;
-  // The numbers are those of the window shown, which is the current one
-  // after a load.
-  const auto it = std::find_if(windows_.begin(), windows_.end(), [&](const auto& w) { return w.get() == &window; });
-  if (it != windows_.end()) current_ = static_cast<std::size_t>(it - windows_.begin());
-  const std::vector<Element*> controls = Controls();
-  const std::vector<Element*> links = Links();
-  current_ = keep;
-
+  std::vector<platform::browser::Document*> documents;
+  CollectDocuments(*window.document, documents);
+  // One numbering of controls and one of links over the page and its
+  // frames, as the commands count them.
   std::size_t number = 0;
-  const platform::browser::FormElement* shownForm = nullptr;
-  bool outsideShown = false;
+  std::size_t linkNumber = 0;
   int formNumber = 0;
-  for (Element* control : controls) {
-    const platform::browser::FormElement* form = control->Form();
-    if (form != nullptr && form != shownForm) {
-      shownForm = form;
-      ++formNumber;
-      const auto submission = form->Submission(nullptr);
-      out_ << "  Form " << formNumber;
-      if (form->Name()) out_ << " \"" << Visible(*form->Name()) << "\"";
-      if (submission) out_ << " (" << submission->method << " " << Visible(submission->action) << ")";
-      out_ << ":\n";
-    } else if (form == nullptr && !outsideShown) {
-      outsideShown = true;
-      out_ << "  Outside forms:\n";
+  int frameNumber = 0;
+  for (const platform::browser::Document* document : documents) {
+    if (document->ContainingFrame() != nullptr) {
+      out_ << "  Frame " << ++frameNumber << ": " << Visible(document->Url()) << "\n";
     }
-    out_ << "    " << ++number << ". " << ControlType(*control);
-    const auto name = control->GetAttribute("name");
-    if (name) out_ << " " << Visible(*name);
-    out_ << " = \"" << Visible(Collapsed(ControlValue(*control))) << "\"";
-    if (control->IsDisabled()) out_ << " (disabled)";
-    out_ << "\n";
-  }
-  if (!links.empty()) {
-    out_ << "  Links:\n";
-    std::size_t linkNumber = 0;
+    const platform::browser::FormElement* shownForm = nullptr;
+    bool outsideShown = false;
+    for (Element* control : ControlsOf(*document)) {
+      const platform::browser::FormElement* form = control->Form();
+      if (form != nullptr && form != shownForm) {
+        shownForm = form;
+        ++formNumber;
+        const auto submission = form->Submission(nullptr);
+        out_ << "  Form " << formNumber;
+        if (form->Name()) out_ << " \"" << Visible(*form->Name()) << "\"";
+        if (submission) out_ << " (" << submission->method << " " << Visible(submission->action) << ")";
+        out_ << ":\n";
+      } else if (form == nullptr && !outsideShown) {
+        outsideShown = true;
+        out_ << "  Outside forms:\n";
+      }
+      out_ << "    " << ++number << ". " << ControlType(*control);
+      const auto name = control->GetAttribute("name");
+      if (name) out_ << " " << Visible(*name);
+      out_ << " = \"" << Visible(Collapsed(ControlValue(*control))) << "\"";
+      if (control->IsDisabled()) out_ << " (disabled)";
+      out_ << "\n";
+    }
+    const std::vector<Element*> links = LinksOf(*document);
+    if (!links.empty()) out_ << "  Links:\n";
     for (Element* link : links) {
       out_ << "    " << ++linkNumber << ". \"" << Visible(Collapsed(link->TextContent())) << "\" -> "
            << Visible(*link->GetAttribute("href")) << "\n";
@@ -480,11 +532,17 @@ bool Host::Execute(const std::string& line) {
       if (number == 0 || number > links.size()) {
         out_ << "follow N: N is the number of a link (1 to " << links.size() << ").\n";
       } else {
-        const auto target = window->document->ResolveUrl(*links[number - 1]->GetAttribute("href"));
+        const auto target = links[number - 1]->OwnerDocument().ResolveUrl(*links[number - 1]->GetAttribute("href"));
         if (!target) {
           out_ << "Link " << number << " is not an address.\n";
         } else {
-          Navigate(*window, FetchRequest{FetchMethod::kGet, *target, {}, {}, window->document->Url()}, true);
+          platform::browser::Document& in = links[number - 1]->OwnerDocument();
+          const FetchRequest request{FetchMethod::kGet, *target, {}, {}, in.Url()};
+          if (in.ContainingFrame() != nullptr) {
+            NavigateFrame(*window, in, request);
+          } else {
+            Navigate(*window, request, true);
+          }
         }
       }
     }

@@ -24,8 +24,13 @@ struct BrowserWindow {
   // The request that gave the page shown, and the ones before it.
   std::optional<platform::browser::FetchRequest> current;
   std::vector<platform::browser::FetchRequest> history;
-  // Forms sent while a command ran: loaded once it is done.
-  std::deque<platform::browser::FormSubmission> submissions;
+  // Forms sent while a command ran, with the document that sent each:
+  // loaded once it is done, into that document's window or frame.
+  struct Sent {
+    std::shared_ptr<platform::browser::Document> from;
+    platform::browser::FormSubmission submission;
+  };
+  std::deque<Sent> submissions;
 };
 
 class Host {
@@ -46,8 +51,8 @@ class Host {
   BrowserWindow& NewWindow(const std::string& url = {});
   BrowserWindow* Current();
   std::size_t WindowCount() const { return windows_.size(); }
-  // The numbered controls and links of the current page, in the order
-  // shown.
+  // The numbered controls and links of the current page and its frames,
+  // in the order shown.
   std::vector<platform::browser::Element*> Controls();
   std::vector<platform::browser::Element*> Links();
 
@@ -56,6 +61,9 @@ class Host {
 
  private:
   void Navigate(BrowserWindow& window, platform::browser::FetchRequest request, bool remember);
+  // Loads a page into the frame that shows `from` alone.
+  void NavigateFrame(BrowserWindow& window, platform::browser::Document& from,
+                     const platform::browser::FetchRequest& request);
   void SendQueued(BrowserWindow& window);
   void CloseWindow(std::size_t index);
   void Help();

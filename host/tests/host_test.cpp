@@ -197,6 +197,54 @@ TEST_F(HostTest, FollowBackReloadAndGetForms) {
   EXPECT_EQ(pages_.requests[1].referrer, "https://a.test/");
 }
 
+// A form or link in a frame loads its page into that frame alone; the
+// numbers run on over the frames as shown.
+TEST_F(HostTest, FramesAreShownAndLoadTheirOwnPages) {
+  pages_.SetPage("https://a.test/", "<title>Top</title><input name=top><iframe src=/inner></iframe><a href=/x>x</a>");
+  pages_.SetPage("https://a.test/inner", "<form action=/sent><input name=q value=1></form><a href=/other>o</a>");
+  pages_.SetPage("https://a.test/sent?q=2", "<p>thanks</p><a href=/inner>again</a>");
+  pages_.SetPage("https://a.test/other", "<title>Other</title>");
+  Browser().NewWindow("https://a.test/");
+  EXPECT_EQ(Say("show"),
+            "Window 1: https://a.test/  \"Top\"\n"
+            "  Outside forms:\n"
+            "    1. text top = \"\"\n"
+            "  Links:\n"
+            "    1. \"x\" -> /x\n"
+            "  Frame 1: https://a.test/inner\n"
+            "  Form 1 (GET https://a.test/sent):\n"
+            "    2. text q = \"1\"\n"
+            "  Links:\n"
+            "    2. \"o\" -> /other\n");
+  Say("type 1 kept");
+  Say("type 2 2");
+  EXPECT_EQ(Say("enter 2"),
+            "Window 1: https://a.test/  \"Top\"\n"
+            "  Outside forms:\n"
+            "    1. text top = \"kept\"\n"
+            "  Links:\n"
+            "    1. \"x\" -> /x\n"
+            "  Frame 1: https://a.test/sent?q=2\n"
+            "  Links:\n"
+            "    2. \"again\" -> /inner\n");
+  EXPECT_EQ(pages_.requests.back().referrer, "https://a.test/inner");
+  Say("follow 2");
+  EXPECT_NE(Say("show").find("Frame 1: https://a.test/inner\n"), std::string::npos);
+  EXPECT_EQ(Say("back"), "There is no page before this one.\n");
+}
+
+// A page that sends its form twice in one go is gone once the first
+// response is shown: the second sending comes from nowhere and goes nowhere.
+TEST_F(HostTest, OnlyAPageStillShownSendsItsForm) {
+  pages_.SetPage("https://a.test/", "<form method=post action=/done><input name=u><input type=submit></form>");
+  pages_.SetPage("https://a.test/done", "<title>Done</title>");
+  Browser().NewWindow("https://a.test/");
+  auto* form = Browser().Current()->document->Forms().Item(0)->AsForm();
+  form->AttachEvent("onsubmit", this, [form](const platform::browser::Event&) { form->Submit(); });
+  EXPECT_EQ(Say("enter 1"), "Window 1: https://a.test/done  \"Done\"\n");
+  EXPECT_EQ(pages_.requests.size(), 2u);
+}
+
 TEST_F(HostTest, WindowsOpenSwitchAndClose) {
   pages_.SetPage("https://a.test/", "<title>A</title>");
   pages_.SetPage("https://b.test/", "<title>B</title>");
