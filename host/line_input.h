@@ -3,8 +3,6 @@
 // the input the terminal's dialogs read, or a script file.
 
 #include <cstdio>
-#include <istream>
-#include <ostream>
 #include <string>
 
 #include "platform/ui/backends/terminal_backend.h"
@@ -23,36 +21,29 @@ class LineInput {
 };
 
 // The terminal backend itself, so that a command and the dialog it opens
-// read the same input in turn and never get out of step.
+// read the same input in turn and never get out of step; a script file
+// given as the input answers both, in order. With echo, each command read
+// is written after its prompt, so that a script's transcript reads as a
+// session.
 class TerminalInput final : public platform::ui::TerminalBackend, public LineInput {
  public:
-  using TerminalBackend::TerminalBackend;
+  TerminalInput(std::FILE* in, std::FILE* out, std::FILE* notices, bool echo = false)
+      : TerminalBackend(in, out, notices), out_(out), echo_(echo) {}
   bool ReadLine(std::string& line, const std::string& prompt) override {
-    return TerminalBackend::ReadLine(line, prompt);
-  }
-  bool ReadSecret(std::string& line, const std::string& prompt) override {
-    return TerminalBackend::ReadSecret(line, prompt);
-  }
-  bool Interactive() const override { return TerminalBackend::Interactive(); }
-};
-
-// Lines of a script; each is shown after the prompt as if typed, so that
-// the transcript reads as a session.
-class ScriptInput final : public LineInput {
- public:
-  ScriptInput(std::istream& in, std::ostream& echo) : in_(in), echo_(echo) {}
-  bool ReadLine(std::string& line, const std::string& prompt) override {
-    if (!std::getline(in_, line)) return false;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    echo_ << prompt << line << "\n";
+    if (!TerminalBackend::ReadLine(line, prompt)) return false;
+    if (echo_ && out_ != nullptr) std::fprintf(out_, "%s\n", line.c_str());
     return true;
   }
-  bool ReadSecret(std::string& line, const std::string& prompt) override { return ReadLine(line, prompt); }
-  bool Interactive() const override { return false; }
+  bool ReadSecret(std::string& line, const std::string& prompt) override {
+    if (!TerminalBackend::ReadSecret(line, prompt)) return false;
+    if (echo_ && out_ != nullptr) std::fprintf(out_, "\n");
+    return true;
+  }
+  bool Interactive() const override { return TerminalBackend::Interactive(); }
 
  private:
-  std::istream& in_;
-  std::ostream& echo_;
+  std::FILE* out_;
+  bool echo_;
 };
 
 }  // namespace host

@@ -5,7 +5,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -78,8 +77,26 @@ int main(int argc, char** argv) {
     platform::registry::SetDirectory(home + "/registry");
   }
 
-  host::TerminalInput terminal(stdin, stdout, stderr);
+  // A script is read as a person's typing would be, commands and the
+  // answers to dialogs alike.
+  std::FILE* in = stdin;
+  if (!script.empty()) {
+    in = std::fopen(script.c_str(), "r");
+    if (in == nullptr) {
+      std::cerr << "Cannot read the script " << platform::Visible(script) << ": " << std::strerror(errno) << "\n";
+      return 1;
+    }
+  }
+  host::TerminalInput terminal(in, stdout, stderr, !script.empty());
   platform::ui::SetBackend(&terminal);
+  // Whatever way main ends, nothing is left pointing at the terminal.
+  struct Restore {
+    std::FILE* in;
+    ~Restore() {
+      platform::ui::SetBackend(nullptr);
+      if (in != stdin) std::fclose(in);
+    }
+  } restore{in};
 
   const std::string dataDir = host::DefaultDataDirectory(home);
   if (action == "register" || action == "unregister") {
@@ -88,7 +105,6 @@ int main(int argc, char** argv) {
     const bool ok = action == "register" ? host::RegisterModule(actionPath, std::cout)
                                          : host::UnregisterModule(actionPath, std::cout);
     if (ok) std::cout << (action == "register" ? "Registered " : "Unregistered ") << platform::Visible(actionPath) << "\n";
-    platform::ui::SetBackend(nullptr);
     return ok ? 0 : 1;
   }
 
@@ -110,18 +126,7 @@ int main(int argc, char** argv) {
     host::Host browser(std::cout, &terminal);
     if (urls.empty()) browser.NewWindow();
     for (const std::string& url : urls) browser.NewWindow(url);
-    if (script.empty()) {
-      browser.Run(terminal);
-    } else {
-      std::ifstream in(script);
-      if (!in) {
-        std::cerr << "Cannot read the script " << platform::Visible(script) << "\n";
-        return 1;
-      }
-      host::ScriptInput lines(in, std::cout);
-      browser.Run(lines);
-    }
+    browser.Run(terminal);
   }
-  platform::ui::SetBackend(nullptr);
   return 0;
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <sstream>
 #include <vector>
@@ -332,16 +334,27 @@ TEST_F(HostTest, TypeAloneAsksForTheTextWithoutEcho) {
 TEST_F(HostTest, ScriptAgainstTheDemoSiteOnLoopback) {
   platform::browser::SetFetcher(nullptr);
   testing_support::LoopbackServer server(HV_DEMO_SITE);
-  std::istringstream script("type 1 alice\ntype 2 s3cret\nshow\nenter 2\nfollow 1\nquit\n");
+  // The program reads a script through the terminal, as the dialogs do.
+  const std::string script = "type 1 alice\ntype 2 s3cret\nshow\nenter 2\nfollow 1\nquit\n";
+  std::FILE* in = fmemopen(const_cast<char*>(script.data()), script.size(), "r");
+  char* prompts = nullptr;
+  std::size_t promptsSize = 0;
+  std::FILE* echo = open_memstream(&prompts, &promptsSize);
+  ASSERT_NE(in, nullptr);
+  ASSERT_NE(echo, nullptr);
   std::ostringstream transcript;
-  host::ScriptInput lines(script, transcript);
   {
+    host::TerminalInput lines(in, echo, echo, true);
     host::Host browser(transcript, &lines);
     browser.NewWindow(server.Url("/"));
     browser.Run(lines);
   }
+  std::fclose(in);
+  std::fclose(echo);
+  const std::string typed(prompts, promptsSize);
+  std::free(prompts);
+  EXPECT_NE(typed.find("[1]> type 2 s3cret\n"), std::string::npos) << typed;
   const std::string text = transcript.str();
-  EXPECT_NE(text.find("[1]> type 2 s3cret\n"), std::string::npos) << text;
   EXPECT_NE(text.find("2. password password = \"******\""), std::string::npos) << text;
   EXPECT_NE(text.find("Window 1: " + server.Url("/welcome.html") + "  \"Example Mail - Inbox\""), std::string::npos)
       << text;
