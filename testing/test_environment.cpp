@@ -12,6 +12,7 @@
 
 #include "platform/com/module_loader.h"
 #include "platform/browser/call_switches.h"
+#include "platform/browser/page_loader.h"
 #include "platform/crypt/wincrypt.h"
 #include "platform/registry/registry.h"
 #include "platform/system/accounts.h"
@@ -101,6 +102,8 @@ Sandbox::~Sandbox() {
   platform::system::SetSurroundings(nullptr);
   platform::system::ResetModuleFileVersion();
   platform::browser::ResetOutcomes();
+  platform::browser::DiscardPendingNavigations();
+  platform::browser::SetPageLoader(nullptr);
   platform::system::SetHostProgramPath(std::nullopt);
   platform::crypt::ClearFailures();
   // Only the directory this sandbox made goes, never what a test may have

@@ -41,7 +41,9 @@ std::optional<FetchedPage> TextPageLoader::Load(const PageRequest& request) {
     if (query != std::string::npos) it = pages_.find(url.substr(0, query));
   }
   if (it == pages_.end()) return std::nullopt;
-  return it->second;
+  FetchedPage page = it->second;
+  page.url = request.url;
+  return page;
 }
 
 void QueueNavigation(std::function<void()> navigation) { S().queue.push_back(std::move(navigation)); }

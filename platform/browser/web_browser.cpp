@@ -55,6 +55,14 @@ void CollectFrames(const Document& document, std::vector<FrameWindow*>& out) {
   }
 }
 
+// Frames of a document and of theirs, children before parents.
+void CollectFramesChildrenFirst(const Document& document, std::vector<FrameWindow*>& out) {
+  for (const auto& frame : document.Frames()) {
+    CollectFramesChildrenFirst(frame->ContentDocument(), out);
+    out.push_back(frame.get());
+  }
+}
+
 void ForEachDocument(const Document& document, const std::function<void(const Document&)>& visit) {
   visit(document);
   for (const auto& frame : document.Frames()) ForEachDocument(frame->ContentDocument(), visit);
@@ -290,14 +298,21 @@ void BrowserWindow::FireNavigated(IDispatch* target, DISPID dispid, const std::s
 }
 
 void BrowserWindow::FireFrames(const Document& document) {
-  std::vector<FrameWindow*> frames;
-  CollectFrames(document, frames);
-  // The frames' objects are looked up once, so that a handler's change of
-  // the page cannot leave a dangling frame here.
-  std::vector<std::pair<CComPtr<IDispatch>, std::string>> targets;
-  for (FrameWindow* frame : frames) targets.emplace_back(EventObject(frame), frame->ContentDocument().Url());
-  for (auto& [target, url] : targets) FireNavigated(target, DISPID_NAVIGATECOMPLETE2, url);
-  for (auto it = targets.rbegin(); it != targets.rend(); ++it) FireNavigated(it->first, DISPID_DOCUMENTCOMPLETE, it->second);
+  // The frames' objects and addresses are taken before any event, so that a
+  // handler's change of the page cannot leave a dangling frame here.
+  std::vector<FrameWindow*> parentsFirst;
+  std::vector<FrameWindow*> childrenFirst;
+  CollectFrames(document, parentsFirst);
+  CollectFramesChildrenFirst(document, childrenFirst);
+  auto targets = [this](const std::vector<FrameWindow*>& frames) {
+    std::vector<std::pair<CComPtr<IDispatch>, std::string>> out;
+    for (FrameWindow* frame : frames) out.emplace_back(EventObject(frame), frame->ContentDocument().Url());
+    return out;
+  };
+  const auto navigated = targets(parentsFirst);
+  const auto completed = targets(childrenFirst);
+  for (const auto& [target, url] : navigated) FireNavigated(target, DISPID_NAVIGATECOMPLETE2, url);
+  for (const auto& [target, url] : completed) FireNavigated(target, DISPID_DOCUMENTCOMPLETE, url);
 }
 
 bool BrowserWindow::Load(FrameWindow* frame, PageRequest request) {
