@@ -497,6 +497,26 @@ void BrowserWindow::Activate() {
   }
 }
 
+void BrowserWindow::Resize(int width, int height) {
+  MoveWindow(window_, 0, 0, width, height, TRUE);
+  RECT border{0, 0, width, height};
+  if (CComPtr<IDocHostUIHandler> handler = ActiveUIHandler()) handler->ResizeBorder(&border, nullptr, TRUE);
+}
+
+namespace {
+// What a copy offers; its content is the page's, which nobody reads here.
+class PageData final : public ComObject<IDataObject> {};
+}  // namespace
+
+CComPtr<IDataObject> BrowserWindow::Copy() {
+  CComPtr<IDataObject> data = new PageData();
+  if (CComPtr<IDocHostUIHandler> handler = ActiveUIHandler()) {
+    CComPtr<IDataObject> replaced;
+    if (handler->FilterDataObject(data, &replaced) == S_OK && replaced) data = replaced;
+  }
+  return data;
+}
+
 HRESULT BrowserWindow::AddBand(REFCLSID clsid, IUnknown* band) {
   if (band == nullptr) return E_INVALIDARG;
   CComQIPtr<IObjectWithSite> withSite(band);

@@ -120,6 +120,11 @@ class BrowserWindow {
   bool RaiseScriptError(const std::string& message);
   // The person switches to this window.
   void Activate();
+  // The window takes a new size; the handler hears of the new border.
+  void Resize(int width, int height);
+  // The person copies from the page: the data offered, after the UI
+  // handler's FilterDataObject had its say.
+  CComPtr<IDataObject> Copy();
   // Commands the document window received (WM_COMMAND), in order.
   const std::vector<UINT>& DocumentCommands() const { return documentCommands_; }
   DocumentCommandTarget& MenuCommandTarget() { return *commandTarget_; }

@@ -135,6 +135,15 @@ TEST_F(DocumentHostTest, TheHandlerIsAskedWhereTheBrowserWould) {
             shown);
   EXPECT_FALSE(browser.ShowsOwnUI());
   AtlUnadvise(browser.Browser(), DIID_DWebBrowserEvents2, cookie);
+
+  // Switching to the window, resizing it and copying from the page.
+  handler->calls.clear();
+  browser.Activate();
+  browser.Resize(640, 480);
+  EXPECT_NE(browser.Copy(), nullptr);
+  EXPECT_EQ(handler->calls, (std::vector<std::string>{"OnFrameWindowActivate", "OnDocWindowActivate", "ResizeBorder",
+                                                      "FilterDataObject"}));
+  EXPECT_EQ(GetForegroundWindow(), browser.Window());
 }
 
 TEST_F(DocumentHostTest, ARightClickAsksForTheKindOfMenuUnderThePointer) {
