@@ -297,3 +297,91 @@ TEST_F(HtmlObjectsTest, AFrameOfAnotherOriginDeniesItsDocument) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each switch of the model makes its COM call fail, or succeed with NULL.
+TEST_F(HtmlObjectsTest, TheDocumentsCallsFailOrGiveNullOnDemand) {
+  pages.Add("https://mail.example.test/f", "<p>frame");
+  auto doc = Show(R"(<iframe src="/f"></iframe><form name="n"><input></form>)");
+  const auto& model = *browser.CurrentDocument();
+  using Get = std::function<std::pair<HRESULT, bool>()>;  // result, whether it gave something
+  auto pointer = [](auto call) -> Get {
+    return [call] {
+      IUnknown* out = reinterpret_cast<IUnknown*>(1);
+      const HRESULT hr = call(&out);
+      const bool some = out != nullptr;
+      if (some && out != reinterpret_cast<IUnknown*>(1)) out->Release();
+      return std::make_pair(hr, some);
+    };
+  };
+  CComPtr<IHTMLElementCollection> forms;
+  doc->get_forms(&forms);
+  CComPtr<IHTMLLocation> location;
+  doc->get_location(&location);
+  CComPtr<IHTMLFramesCollection2> frames;
+  doc->get_frames(&frames);
+  auto form = Form(doc, 0);
+  struct Case {
+    const char* what;
+    const platform::browser::ModelObject* object;
+    Call call;
+    Get get;
+  };
+  const Case cases[] = {
+      {"all", &model, Call::All, pointer([&](IUnknown** o) { return doc->get_all(reinterpret_cast<IHTMLElementCollection**>(o)); })},
+      {"forms", &model, Call::Forms, pointer([&](IUnknown** o) { return doc->get_forms(reinterpret_cast<IHTMLElementCollection**>(o)); })},
+      {"frames", &model, Call::Frames, pointer([&](IUnknown** o) { return doc->get_frames(reinterpret_cast<IHTMLFramesCollection2**>(o)); })},
+      {"location", &model, Call::Location, pointer([&](IUnknown** o) { return doc->get_location(reinterpret_cast<IHTMLLocation**>(o)); })},
+      {"href", &model, Call::Href, [&] {
+         CComBSTR href;
+         const HRESULT hr = location->get_href(&href);
+         return std::make_pair(hr, !!href);
+       }},
+      {"forms item", &model.Forms(), Call::Item, pointer([&](IUnknown** o) {
+         return forms->item(CComVariant(0), CComVariant(0), reinterpret_cast<IDispatch**>(o));
+       })},
+      {"form item", model.Forms().Item(0), Call::Item, pointer([&](IUnknown** o) {
+         return form->item(CComVariant(0), CComVariant(0), reinterpret_cast<IDispatch**>(o));
+       })},
+      {"form name", model.Forms().Item(0), Call::Name, [&] {
+         CComBSTR name;
+         const HRESULT hr = form->get_name(&name);
+         return std::make_pair(hr, !!name);
+       }},
+      {"frames item", &model.Frames(), Call::Item, [&] {
+         CComVariant index(0);
+         CComVariant result;
+         const HRESULT hr = frames->item(&index, &result);
+         return std::make_pair(hr, result.vt == VT_DISPATCH && result.pdispVal != nullptr);
+       }},
+      {"frame window", model.Frames().Item(0), Call::Window, [&] {
+         CComVariant index(0);
+         CComVariant result;
+         const HRESULT hr = frames->item(&index, &result);
+         return std::make_pair(hr, result.vt == VT_DISPATCH && result.pdispVal != nullptr);
+       }},
+      {"frame document", model.Frames().Item(0), Call::Document, [&] {
+         CComVariant index(0);
+         CComVariant result;
+         frames->item(&index, &result);
+         CComQIPtr<IHTMLWindow2> window(static_cast<IUnknown*>(result.pdispVal));
+         CComPtr<IHTMLDocument2> d;
+         const HRESULT hr = window->get_document(&d);
+         return std::make_pair(hr, d != nullptr);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.get(), std::make_pair(S_OK, true));
+    SetOutcome(*c.object, c.call, Outcome::Fail);
+    const auto failed = c.get();
+    EXPECT_TRUE(FAILED(failed.first));
+    EXPECT_FALSE(failed.second);
+    SetOutcome(*c.object, c.call, Outcome::Null);
+    EXPECT_EQ(c.get(), std::make_pair(S_OK, false));
+    SetOutcome(*c.object, c.call, Outcome::Normal);
+  }
+}
+
+}  // namespace
