@@ -183,6 +183,7 @@ BrowserWindow::BrowserWindow() : token_(std::make_shared<BrowserWindow*>(this)),
                             nullptr, nullptr);
   toolbarArea_ = CreateWindowExA(0, kPaneClass, "", WS_CHILD | WS_VISIBLE, 0, 0, 800, 40, window_, nullptr, nullptr,
                                  nullptr);
+  siteWindow_ = CreateWindowExA(0, kPaneClass, "", WS_CHILD, 0, 0, 0, 0, window_, nullptr, nullptr, nullptr);
   documentWindow_ = CreateWindowExA(0, kDocumentClass, "", WS_CHILD | WS_VISIBLE, 0, 40, 800, 560, window_, nullptr,
                                     nullptr, nullptr);
   SetWindowLongPtrA(documentWindow_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
@@ -190,7 +191,7 @@ BrowserWindow::BrowserWindow() : token_(std::make_shared<BrowserWindow*>(this)),
   clientSite_ = new DocumentClientSite();
   link_->clientSite = clientSite_.p;
   commandTarget_ = new DocumentCommandTarget(documentWindow_);
-  site_ = new BandSite(toolbarArea_, top_);
+  site_ = new BandSite(siteWindow_, top_);
 }
 
 BrowserWindow::~BrowserWindow() {

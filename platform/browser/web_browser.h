@@ -74,7 +74,10 @@ class BrowserWindow {
 
   HWND Window() const { return window_; }
   HWND DocumentWindow() const { return documentWindow_; }
+  // Where band windows are shown.
   HWND ToolbarArea() const { return toolbarArea_; }
+  // The band site's window, under which bands make their own windows.
+  HWND BandSiteWindow() const { return siteWindow_; }
   // The window's browser object.
   IWebBrowser2* Browser() const { return top_; }
   // The object that events name for a frame (the window's for nullptr);
@@ -177,6 +180,7 @@ class BrowserWindow {
   HWND window_ = nullptr;
   HWND documentWindow_ = nullptr;
   HWND toolbarArea_ = nullptr;
+  HWND siteWindow_ = nullptr;
   CComPtr<WebBrowserObject> top_;
   std::map<const FrameWindow*, CComPtr<WebBrowserObject>> frames_;
   DocumentLinkPtr link_;

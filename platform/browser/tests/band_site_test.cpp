@@ -109,7 +109,7 @@ TEST_F(BandSiteTest, ShowBrowserBarCreatesTheBandOnceAndAnyNonzeroShowValueShows
   EXPECT_EQ(entry.info.ptMinSize.x, 120);
   EXPECT_EQ(platform::com::ToUtf8(entry.info.wszTitle), "Toolbar");
   EXPECT_EQ(entry.info.dwModeFlags, DBIMF_USECHEVRON | DBIMF_BREAK);
-  EXPECT_EQ(GetParent(entry.window), browser.ToolbarArea());
+  EXPECT_EQ(GetParent(entry.window), browser.ToolbarArea()) << "made under the site's window, shown in the toolbar area";
   EXPECT_FALSE(entry.inputObject);
 
   CComVariant hide;
@@ -138,7 +138,7 @@ TEST_F(BandSiteTest, TheSiteGivesItsWindowFocusNoticesAndTheBrowserThroughItsCom
   ASSERT_NE(target, nullptr);
   HWND hwnd = nullptr;
   EXPECT_EQ(window->GetWindow(&hwnd), S_OK);
-  EXPECT_TRUE(IsWindow(hwnd));
+  EXPECT_EQ(hwnd, browser.BandSiteWindow());
   EXPECT_EQ(input->OnFocusChangeIS(band->GetUnknown(), TRUE), S_OK);
   ASSERT_EQ(browser.Site().FocusChanges().size(), 1u);
 
