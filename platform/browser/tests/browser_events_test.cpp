@@ -101,6 +101,19 @@ TEST_F(BrowserEventsTest, AFrameThatNavigatesAloneFiresOnlyItsOwnEventsWithTheSa
   EXPECT_EQ(Seen(), (std::vector<std::string>{"252 frame0 https://mail.example.test/done.html?u=x",
                                               "259 frame0 https://mail.example.test/done.html?u=x"}));
   EXPECT_EQ(FrameObject(0), loginFrame);
+  // The frame's object is a browser of its own: it shows the frame's
+  // document and fires no events of its own.
+  CComQIPtr<IWebBrowser2> frameBrowser(static_cast<IUnknown*>(loginFrame));
+  ASSERT_NE(frameBrowser, nullptr);
+  CComPtr<IDispatch> frameDocument;
+  ASSERT_EQ(frameBrowser->get_Document(&frameDocument), S_OK);
+  CComQIPtr<IHTMLDocument2> html(static_cast<IUnknown*>(frameDocument));
+  ASSERT_NE(html, nullptr);
+  CComBSTR url;
+  html->get_URL(&url);
+  EXPECT_EQ(url.ToUtf8(), "https://mail.example.test/done.html?u=x");
+  CComQIPtr<IConnectionPointContainer> points(static_cast<IUnknown*>(loginFrame));
+  EXPECT_EQ(points, nullptr);
   EXPECT_EQ(browser.CurrentDocument()->Frames().Item(1)->ContentDocument().Url(),
             "https://mail.example.test/news.html");
 }
