@@ -12,6 +12,7 @@
 
 #include "platform/browser/call_switches.h"
 #include "platform/browser/fetch.h"
+#include "platform/browser/page_loader.h"
 #include "platform/com/module_loader.h"
 #include "platform/crypt/wincrypt.h"
 #include "platform/registry/registry.h"
@@ -102,6 +103,8 @@ Sandbox::~Sandbox() {
   platform::system::SetSurroundings(nullptr);
   platform::system::ResetModuleFileVersion();
   platform::browser::ResetOutcomes();
+  platform::browser::DiscardPendingNavigations();
+  platform::browser::SetPageLoader(nullptr);
   platform::system::SetHostProgramPath(std::nullopt);
   platform::crypt::ClearFailures();
   platform::browser::ResetFetching();
