@@ -146,12 +146,6 @@ bool ParseKey(const std::string& text, UINT& vk, UINT& modifiers) {
   return true;
 }
 
-// The page of a response, as the document model takes it.
-platform::browser::FetchedPage PageOf(const platform::browser::FetchResponse& response, const std::string& asked) {
-  const bool html = response.contentType.empty() || Lower(response.contentType).find("html") != std::string::npos;
-  return platform::browser::FetchedPage{response.url.empty() ? asked : response.url, response.body, html};
-}
-
 // The page and the documents of its frames, depth first, in the order they
 // are shown.
 void CollectDocuments(platform::browser::Document& document, std::vector<platform::browser::Document*>& into) {
@@ -182,10 +176,14 @@ std::vector<Element*> LinksOf(const platform::browser::Document& document) {
 
 }  // namespace
 
-Host::Host(std::ostream& out, LineInput* input) : out_(out), input_(input) { RegisterWindowClass(); }
+Host::Host(std::ostream& out, LineInput* input) : out_(out), input_(input) {
+  RegisterWindowClass();
+  platform::browser::SetPageLoader(&loader_);
+}
 
 Host::~Host() {
   while (!windows_.empty()) CloseWindow(windows_.size() - 1);
+  platform::browser::SetPageLoader(nullptr);
 }
 
 BrowserWindow* Host::Current() { return windows_.empty() ? nullptr : windows_[current_].get(); }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/line_input.h"
+#include "host/page_loading.h"
 #include "platform/browser/fetch.h"
 #include "platform/browser/html_document.h"
 #include "platform/ui/windowing/window.h"
@@ -73,6 +74,7 @@ class Host {
 
   std::ostream& out_;
   LineInput* input_;
+  FetcherPageLoader loader_;
   std::vector<std::unique_ptr<BrowserWindow>> windows_;
   std::size_t current_ = 0;
   int nextNumber_ = 1;
