@@ -16,25 +16,6 @@ namespace {
 
 using platform::Visible;
 using platform::browser::Element;
-using platform::browser::FetchMethod;
-using platform::browser::FetchRequest;
-
-constexpr char kWindowClass[] = "HostBrowserWindow";
-// A page whose forms keep sending more forms stops after these.
-constexpr int kMostSubmissionsPerCommand = 8;
-
-LRESULT BrowserWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  return DefWindowProcA(hwnd, message, wParam, lParam);
-}
-
-void RegisterWindowClass() {
-  static bool registered = false;
-  if (registered) return;
-  WNDCLASSA wc{};
-  wc.lpfnWndProc = BrowserWindowProc;
-  wc.lpszClassName = kWindowClass;
-  registered = RegisterClassA(&wc) != 0;
-}
 
 std::string Lower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -177,7 +158,6 @@ std::vector<Element*> LinksOf(const platform::browser::Document& document) {
 }  // namespace
 
 Host::Host(std::ostream& out, LineInput* input) : out_(out), input_(input) {
-  RegisterWindowClass();
   platform::browser::SetPageLoader(&loader_);
 }
 
@@ -191,8 +171,8 @@ BrowserWindow* Host::Current() { return windows_.empty() ? nullptr : windows_[cu
 BrowserWindow& Host::NewWindow(const std::string& url) {
   auto window = std::make_unique<BrowserWindow>();
   window->number = nextNumber_++;
-  window->hwnd = CreateWindowExA(0, kWindowClass, "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT,
-                                 800, 600, nullptr, nullptr, nullptr, nullptr);
+  window->browser = std::make_unique<platform::browser::BrowserWindow>();
+  window->hwnd = window->browser->Window();
   windows_.push_back(std::move(window));
   current_ = windows_.size() - 1;
   BrowserWindow& made = *windows_.back();
@@ -200,86 +180,36 @@ BrowserWindow& Host::NewWindow(const std::string& url) {
   if (url.empty()) {
     out_ << "Window " << made.number << ": empty\n";
   } else {
-    Navigate(made, FetchRequest{FetchMethod::kGet, url, {}, {}, {}}, true);
+    loader_.Clear();
+    made.browser->Navigate(url);
+    RunLoads(made, true);
   }
   return made;
 }
 
 void Host::CloseWindow(std::size_t index) {
   BrowserWindow& window = *windows_[index];
-  if (window.document) window.document->Unload();
   window.document.reset();
-  if (window.hwnd != nullptr && IsWindow(window.hwnd)) DestroyWindow(window.hwnd);
+  window.browser->Close();
   windows_.erase(windows_.begin() + static_cast<std::ptrdiff_t>(index));
   if (current_ >= windows_.size()) current_ = windows_.empty() ? 0 : windows_.size() - 1;
 }
 
-void Host::Navigate(BrowserWindow& window, FetchRequest request, bool remember) {
-  const platform::browser::FetchResponse response = platform::browser::CurrentFetcher().Fetch(request);
-  if (response.Failed()) {
-    out_ << "Cannot load " << Visible(request.url) << ": " << Visible(response.error) << "\n";
-    return;
+bool Host::RunLoads(BrowserWindow& window, bool remember) {
+  const std::shared_ptr<platform::browser::Document> before = window.document;
+  if (platform::browser::RunPendingNavigations() == 0) return false;
+  const std::shared_ptr<platform::browser::Document> now = window.browser->CurrentDocument();
+  if (remember && before && now != before) window.history.push_back(before->Url());
+  window.document = now;
+  if (loader_.PagesLoaded() == 0) {
+    // A navigation the browser's handlers cancelled loads nothing and says
+    // nothing.
+    if (!loader_.FirstError().empty()) out_ << loader_.FirstError() << "\n";
+    return true;
   }
-  if (remember && window.current) window.history.push_back(*window.current);
-  window.current = request;
-  if (window.document) window.document->Unload();
-
-  platform::browser::DocumentHost documentHost;
-  documentHost.fetch = [](const std::string& url) -> std::optional<platform::browser::FetchedPage> {
-    const auto frame = platform::browser::CurrentFetcher().Fetch(FetchRequest{FetchMethod::kGet, url, {}, {}, {}});
-    if (frame.Failed()) return std::nullopt;
-    return PageOf(frame, url);
-  };
-  BrowserWindow* target = &window;
-  documentHost.submit = [target](platform::browser::Document& from, const platform::browser::FormSubmission& sent) {
-    target->submissions.push_back(BrowserWindow::Sent{from.shared_from_this(), sent});
-  };
-  window.document = platform::browser::Document::FromPage(PageOf(response, request.url), std::move(documentHost));
-  if (window.hwnd != nullptr) SetWindowTextA(window.hwnd, window.document->Title().c_str());
-  if (response.status >= 400) out_ << "The server answered " << response.status << ".\n";
+  if (loader_.FirstStatus() >= 400) out_ << "The server answered " << loader_.FirstStatus() << ".\n";
   ShowWindow(window);
-}
-
-void Host::NavigateFrame(BrowserWindow& window, platform::browser::Document& from, const FetchRequest& request) {
-  platform::browser::FrameWindow* frame = from.ContainingFrame();
-  if (frame == nullptr || from.IsUnloaded()) return;
-  const platform::browser::FetchResponse response = platform::browser::CurrentFetcher().Fetch(request);
-  if (response.Failed()) {
-    out_ << "Cannot load " << Visible(request.url) << ": " << Visible(response.error) << "\n";
-    return;
-  }
-  if (response.status >= 400) out_ << "The server answered " << response.status << ".\n";
-  frame->Show(PageOf(response, request.url));
-  ShowWindow(window);
-}
-
-void Host::SendQueued(BrowserWindow& window) {
-  for (int sent = 0; !window.submissions.empty(); ++sent) {
-    const BrowserWindow::Sent next = window.submissions.front();
-    window.submissions.pop_front();
-    if (sent == kMostSubmissionsPerCommand) {
-      out_ << "The page keeps sending forms; the rest were dropped.\n";
-      window.submissions.clear();
-      return;
-    }
-    // A page that went meanwhile sends nothing.
-    if (next.from->IsUnloaded()) continue;
-    const platform::browser::FormSubmission& submission = next.submission;
-    FetchRequest request;
-    request.url = submission.Url();
-    request.referrer = next.from->Url();
-    if (submission.method == "POST") {
-      request.method = FetchMethod::kPost;
-      request.body = submission.EncodedFields();
-      request.contentType = "application/x-www-form-urlencoded";
-    }
-    // The response goes where the form was: its frame, else the window.
-    if (next.from->ContainingFrame() != nullptr) {
-      NavigateFrame(window, *next.from, request);
-    } else {
-      Navigate(window, request, true);
-    }
-  }
+  return true;
 }
 
 std::vector<Element*> Host::Controls() {
@@ -453,6 +383,8 @@ bool Host::Execute(const std::string& line) {
   if (words.empty() || words[0][0] == '#') return true;
   const std::string command = Lower(words[0]);
   BrowserWindow* window = Current();
+  loader_.Clear();
+  bool remember = true;
   auto needPage = [&]() {
     if (window != nullptr && window->document) return true;
     out_ << "No page is shown: use open URL.\n";
@@ -468,7 +400,7 @@ bool Host::Execute(const std::string& line) {
     } else if (window == nullptr) {
       NewWindow(words[1]);
     } else {
-      Navigate(*window, FetchRequest{FetchMethod::kGet, words[1], {}, {}, {}}, true);
+      window->browser->Navigate(words[1]);
     }
   } else if (command == "new") {
     NewWindow(words.size() > 1 ? words[1] : std::string());
@@ -495,18 +427,17 @@ bool Host::Execute(const std::string& line) {
   } else if (command == "show") {
     if (needPage()) ShowWindow(*window);
   } else if (command == "reload") {
-    if (window == nullptr || !window->current) {
-      out_ << "No page is shown: use open URL.\n";
-    } else {
-      Navigate(*window, *window->current, false);
+    if (needPage()) {
+      window->browser->Reload();
+      remember = false;
     }
   } else if (command == "back") {
     if (window == nullptr || window->history.empty()) {
       out_ << "There is no page before this one.\n";
     } else {
-      const FetchRequest before = window->history.back();
+      window->browser->Navigate(window->history.back());
       window->history.pop_back();
-      Navigate(*window, before, false);
+      remember = false;
     }
   } else if (command == "type") {
     if (needPage()) TypeInto(words, After(line, 2));
@@ -514,13 +445,18 @@ bool Host::Execute(const std::string& line) {
     if (needPage()) {
       const std::vector<Element*> controls = Controls();
       const std::size_t number = words.size() == 2 ? Number(words[1]) : 0;
+      // The page acted on is the referrer of what it sends.
+      if (number != 0 && number <= controls.size()) loader_.SetReferrer(controls[number - 1]->OwnerDocument().Url());
       if (command == "enter") {
         Enter(number);
       } else if (number == 0 || number > controls.size()) {
         out_ << "click N: N is the number of a control (1 to " << controls.size() << ").\n";
       } else {
-        controls[number - 1]->Click();
-        if (controls[number - 1]->AsInput() != nullptr && window->submissions.empty()) ShowWindow(*window);
+        Element* clicked = controls[number - 1];
+        const bool input = clicked->AsInput() != nullptr;
+        clicked->Click();
+        // A check box or radio button shows its new state.
+        if (!RunLoads(*window, true) && input) ShowWindow(*window);
       }
     }
   } else if (command == "follow") {
@@ -535,11 +471,11 @@ bool Host::Execute(const std::string& line) {
           out_ << "Link " << number << " is not an address.\n";
         } else {
           platform::browser::Document& in = links[number - 1]->OwnerDocument();
-          const FetchRequest request{FetchMethod::kGet, *target, {}, {}, in.Url()};
+          loader_.SetReferrer(in.Url());
           if (in.ContainingFrame() != nullptr) {
-            NavigateFrame(*window, in, request);
+            window->browser->NavigateFrame(*in.ContainingFrame(), *target);
           } else {
-            Navigate(*window, request, true);
+            window->browser->Navigate(*target);
           }
         }
       }
@@ -551,8 +487,8 @@ bool Host::Execute(const std::string& line) {
   } else {
     out_ << "Unknown command: " << Visible(words[0]) << " (help lists the commands).\n";
   }
-  // Forms sent by the command (or by what heard its keys) load now.
-  if (BrowserWindow* now = Current()) SendQueued(*now);
+  // What the command asked for (or what heard its keys) loads now.
+  if (BrowserWindow* now = Current()) RunLoads(*now, remember);
   return true;
 }
 

@@ -3,9 +3,7 @@
 // loaded through the page fetcher, as its document, and takes the commands
 // of the host's interpreter. Everything runs on the one UI thread.
 
-#include <deque>
 #include <memory>
-#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -14,24 +12,20 @@
 #include "host/page_loading.h"
 #include "platform/browser/fetch.h"
 #include "platform/browser/html_document.h"
+#include "platform/browser/web_browser.h"
 #include "platform/ui/windowing/window.h"
 
 namespace host {
 
 struct BrowserWindow {
   int number = 0;
+  // The browser's top-level window.
   HWND hwnd = nullptr;
+  std::unique_ptr<platform::browser::BrowserWindow> browser;
+  // The browser's document as last shown.
   std::shared_ptr<platform::browser::Document> document;
-  // The request that gave the page shown, and the ones before it.
-  std::optional<platform::browser::FetchRequest> current;
-  std::vector<platform::browser::FetchRequest> history;
-  // Forms sent while a command ran, with the document that sent each:
-  // loaded once it is done, into that document's window or frame.
-  struct Sent {
-    std::shared_ptr<platform::browser::Document> from;
-    platform::browser::FormSubmission submission;
-  };
-  std::deque<Sent> submissions;
+  // The addresses of the pages shown before this one.
+  std::vector<std::string> history;
 };
 
 class Host {
@@ -61,11 +55,10 @@ class Host {
   void ShowWindow(const BrowserWindow& window);
 
  private:
-  void Navigate(BrowserWindow& window, platform::browser::FetchRequest request, bool remember);
-  // Loads a page into the frame that shows `from` alone.
-  void NavigateFrame(BrowserWindow& window, platform::browser::Document& from,
-                     const platform::browser::FetchRequest& request);
-  void SendQueued(BrowserWindow& window);
+  // Runs the navigations the command queued and shows what they loaded,
+  // or why nothing loaded; the page left remembered for `back` unless not
+  // remember. False when none ran.
+  bool RunLoads(BrowserWindow& window, bool remember);
   void CloseWindow(std::size_t index);
   void Help();
   bool PressNamedKey(const std::string& name);

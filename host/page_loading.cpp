@@ -17,19 +17,22 @@ platform::browser::FetchedPage PageOf(const platform::browser::FetchResponse& re
 std::optional<platform::browser::FetchedPage> FetcherPageLoader::Load(const platform::browser::PageRequest& request) {
   platform::browser::FetchRequest fetch;
   fetch.url = request.url;
+  fetch.referrer = std::move(referrer_);
+  referrer_.clear();
   if (request.method == "POST") {
     fetch.method = platform::browser::FetchMethod::kPost;
     fetch.body = request.body;
     fetch.contentType = request.contentType;
   }
   const platform::browser::FetchResponse response = platform::browser::CurrentFetcher().Fetch(fetch);
+  const bool first = loaded_ == 0 && !failed_;
   if (response.Failed()) {
-    lastError_ = "Cannot load " + platform::Visible(request.url) + ": " + platform::Visible(response.error);
-    lastStatus_ = 0;
+    if (first) firstError_ = "Cannot load " + platform::Visible(request.url) + ": " + platform::Visible(response.error);
+    failed_ = true;
     return std::nullopt;
   }
-  lastError_.clear();
-  lastStatus_ = response.status;
+  if (first) firstStatus_ = response.status;
+  ++loaded_;
   return PageOf(response, request.url);
 }
 

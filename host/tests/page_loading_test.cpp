@@ -59,7 +59,7 @@ TEST_F(PageLoadingTest, RequestsPassAsTheyWereAskedAndResponsesAsTheyCame) {
   EXPECT_EQ(pages_.requests[0].method, FetchMethod::kPost);
   EXPECT_EQ(pages_.requests[0].body, "u=bob&p=x");
   EXPECT_EQ(pages_.requests[0].contentType, "application/x-www-form-urlencoded");
-  EXPECT_EQ(loader.LastStatus(), 200);
+  EXPECT_EQ(loader.FirstStatus(), 200);
 
   // A GET sends no body even when the request carries one.
   ASSERT_TRUE(loader.Load(PageRequest{"https://a.test/go", "GET", "stray", "text/plain"}));
@@ -71,24 +71,54 @@ TEST_F(PageLoadingTest, RequestsPassAsTheyWereAskedAndResponsesAsTheyCame) {
   EXPECT_EQ(loader.Load(PageRequest{"https://a.test/moved", "GET", {}, {}})->url, "https://a.test/elsewhere");
 
   // An error page is a page; its status stays for the host to tell.
+  loader.Clear();
   ASSERT_TRUE(loader.Load(PageRequest{"https://a.test/missing", "GET", {}, {}}));
-  EXPECT_EQ(loader.LastStatus(), 404);
-  EXPECT_EQ(loader.LastError(), "");
+  EXPECT_EQ(loader.FirstStatus(), 404);
+  EXPECT_EQ(loader.FirstError(), "");
 }
 
-TEST_F(PageLoadingTest, AFailedLoadKeepsItsReasonUntilAPageComes) {
+TEST_F(PageLoadingTest, TheReferrerGoesWithTheNextLoadOnly) {
+  host::FetcherPageLoader loader;
+  pages_.SetPage("https://a.test/", "<iframe src=/f></iframe>");
+  pages_.SetPage("https://a.test/f", "f");
+  loader.SetReferrer("https://a.test/from");
+  loader.Load(PageRequest{"https://a.test/", "GET", {}, {}});
+  loader.Load(PageRequest{"https://a.test/f", "GET", {}, {}});
+  loader.SetReferrer("https://a.test/dropped");
+  loader.Clear();
+  loader.Load(PageRequest{"https://a.test/", "GET", {}, {}});
+  ASSERT_EQ(pages_.requests.size(), 3u);
+  EXPECT_EQ(pages_.requests[0].referrer, "https://a.test/from");
+  EXPECT_EQ(pages_.requests[1].referrer, "");
+  EXPECT_EQ(pages_.requests[2].referrer, "");
+}
+
+// What a command loaded: the first load is the page it asked for, later
+// ones its frames, whose failures are not the command's.
+TEST_F(PageLoadingTest, TheFirstLoadsOutcomeStaysUntilCleared) {
   host::FetcherPageLoader loader;
   pages_.SetPage("https://a.test/", "ok");
+  pages_.pages["https://a.test/gone"].status = 410;
   EXPECT_FALSE(loader.Load(PageRequest{"https://nowhere.test/x\x1b[2J", "GET", {}, {}}).has_value());
-  const std::string error = loader.LastError();
+  const std::string error = loader.FirstError();
   EXPECT_EQ(error.rfind("Cannot load https://nowhere.test/x", 0), 0u) << error;
   EXPECT_EQ(error.find('\x1b'), std::string::npos) << "page text reaches the terminal escaped";
   EXPECT_GT(error.size(), std::string("Cannot load https://nowhere.test/x: ").size()) << "the fetcher's reason";
   EXPECT_EQ(error.find('\n'), std::string::npos);
-  EXPECT_EQ(loader.LastStatus(), 0);
-
   ASSERT_TRUE(loader.Load(PageRequest{"https://a.test/", "GET", {}, {}}));
-  EXPECT_EQ(loader.LastError(), "");
+  EXPECT_EQ(loader.FirstError(), error);
+  EXPECT_EQ(loader.FirstStatus(), 0);
+  EXPECT_EQ(loader.PagesLoaded(), 1);
+
+  loader.Clear();
+  EXPECT_EQ(loader.FirstError(), "");
+  EXPECT_EQ(loader.PagesLoaded(), 0);
+  ASSERT_TRUE(loader.Load(PageRequest{"https://a.test/gone", "GET", {}, {}}));
+  EXPECT_FALSE(loader.Load(PageRequest{"https://nowhere.test/frame", "GET", {}, {}}).has_value());
+  ASSERT_TRUE(loader.Load(PageRequest{"https://a.test/", "GET", {}, {}}));
+  EXPECT_EQ(loader.FirstStatus(), 410);
+  EXPECT_EQ(loader.FirstError(), "");
+  EXPECT_EQ(loader.PagesLoaded(), 2);
 }
 
 }  // namespace
