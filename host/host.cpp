@@ -176,6 +176,7 @@ BrowserWindow& Host::NewWindow(const std::string& url) {
   windows_.push_back(std::move(window));
   current_ = windows_.size() - 1;
   BrowserWindow& made = *windows_.back();
+  CreateBrowserObjects(made);
   if (made.hwnd != nullptr) SetForegroundWindow(made.hwnd);
   if (url.empty()) {
     out_ << "Window " << made.number << ": empty\n";
@@ -187,10 +188,46 @@ BrowserWindow& Host::NewWindow(const std::string& url) {
   return made;
 }
 
+void Host::CreateBrowserObjects(BrowserWindow& window) {
+  // Helpers first, so that they hear the window's first page.
+  window.helpers = CreateHelpers(window.browser->Browser(), out_);
+  for (const CLSID& clsid : ListedBands()) {
+    LoadedObject made;
+    if (!CreateListedObject(clsid, "toolbar band", made, out_)) continue;
+    const HRESULT hr = window.browser->AddBand(clsid, made.object);
+    window.bands.push_back(std::move(made));
+    if (FAILED(hr)) {
+      out_ << "The toolbar band " << platform::com::GuidToString(clsid) << " cannot be placed (" << HexCode(hr)
+           << "); the window runs without it.\n";
+    }
+  }
+  BrowserWindow* target = &window;
+  window.browser->SetBandFactory(
+      [this, target](REFCLSID clsid, IUnknown** band) { return CreateBand(*target, clsid, band); });
+}
+
+HRESULT Host::CreateBand(BrowserWindow& window, REFCLSID clsid, IUnknown** band) {
+  const std::vector<CLSID> listed = ListedBands();
+  if (std::find(listed.begin(), listed.end(), clsid) == listed.end()) {
+    out_ << "The toolbar band " << platform::com::GuidToString(clsid) << " is not listed; it is not shown.\n";
+    return CLASS_E_CLASSNOTAVAILABLE;
+  }
+  LoadedObject made;
+  if (!CreateListedObject(clsid, "toolbar band", made, out_)) return CLASS_E_CLASSNOTAVAILABLE;
+  *band = made.object;
+  (*band)->AddRef();
+  window.bands.push_back(std::move(made));
+  return S_OK;
+}
+
 void Host::CloseWindow(std::size_t index) {
   BrowserWindow& window = *windows_[index];
   window.document.reset();
+  // The browser says Quit and lets its bands go; then the helpers lose their
+  // site, and the modules go last.
   window.browser->Close();
+  ReleaseObjects(window.helpers);
+  ReleaseObjects(window.bands);
   windows_.erase(windows_.begin() + static_cast<std::ptrdiff_t>(index));
   if (current_ >= windows_.size()) current_ = windows_.empty() ? 0 : windows_.size() - 1;
 }

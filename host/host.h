@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "host/browser_objects.h"
 #include "host/line_input.h"
 #include "host/page_loading.h"
 #include "platform/browser/fetch.h"
@@ -26,6 +27,9 @@ struct BrowserWindow {
   std::shared_ptr<platform::browser::Document> document;
   // The addresses of the pages shown before this one.
   std::vector<std::string> history;
+  // The browser helpers sited on the browser, and the modules of its bands.
+  std::vector<LoadedObject> helpers;
+  std::vector<LoadedObject> bands;
 };
 
 class Host {
@@ -59,6 +63,10 @@ class Host {
   // or why nothing loaded; the page left remembered for `back` unless not
   // remember. False when none ran.
   bool RunLoads(BrowserWindow& window, bool remember);
+  // The helpers and bands the registry lists, for a new window.
+  void CreateBrowserObjects(BrowserWindow& window);
+  // A band of a listed class, for ShowBrowserBar.
+  HRESULT CreateBand(BrowserWindow& window, REFCLSID clsid, IUnknown** band);
   void CloseWindow(std::size_t index);
   void Help();
   bool PressNamedKey(const std::string& name);
