@@ -8,6 +8,7 @@
 #include "platform/base/visible_text.h"
 #include "platform/browser/html_form.h"
 #include "platform/browser/html_input.h"
+#include "platform/com/module_loader.h"
 #include "platform/ui/windowing/input.h"
 #include "platform/ui/windowing/keys.h"
 
@@ -162,8 +163,25 @@ Host::Host(std::ostream& out, LineInput* input) : out_(out), input_(input) {
 }
 
 Host::~Host() {
-  while (!windows_.empty()) CloseWindow(windows_.size() - 1);
+  Quit();
   platform::browser::SetPageLoader(nullptr);
+}
+
+void Host::Quit() {
+  while (!windows_.empty()) CloseWindow(windows_.size() - 1);
+  std::vector<std::string> named;
+  for (const Module& module : modules_) {
+    using CanUnload = HRESULT (*)();
+    auto canUnload = reinterpret_cast<CanUnload>(GetProcAddress(module.handle, "DllCanUnloadNow"));
+    if (canUnload == nullptr || canUnload() == S_OK) {
+      FreeLibrary(module.handle);
+    } else if (std::find(named.begin(), named.end(), module.path) == named.end()) {
+      // Its code may still run: it stays loaded until the process ends.
+      named.push_back(module.path);
+      out_ << "The module " << Visible(module.path) << " is still in use; it stays loaded.\n";
+    }
+  }
+  modules_.clear();
 }
 
 BrowserWindow* Host::Current() { return windows_.empty() ? nullptr : windows_[current_].get(); }
@@ -226,8 +244,13 @@ void Host::CloseWindow(std::size_t index) {
   // The browser says Quit and lets its bands go; then the helpers lose their
   // site, and the modules go last.
   window.browser->Close();
-  ReleaseObjects(window.helpers);
-  ReleaseObjects(window.bands);
+  for (auto* objects : {&window.helpers, &window.bands}) {
+    for (LoadedObject& object : *objects) {
+      if (object.module != nullptr) modules_.push_back(Module{object.path, object.module});
+      object.module = nullptr;
+    }
+    ReleaseObjects(*objects);
+  }
   windows_.erase(windows_.begin() + static_cast<std::ptrdiff_t>(index));
   if (current_ >= windows_.size()) current_ = windows_.empty() ? 0 : windows_.size() - 1;
 }
@@ -428,6 +451,8 @@ bool Host::Execute(const std::string& line) {
     return false;
   };
 
+  // The windows stay for whoever ran the commands; the host's end closes
+  // them.
   if (command == "quit" || command == "exit") return false;
   if (command == "help" || command == "?") {
     Help();

@@ -41,6 +41,10 @@ class Host {
   Host(const Host&) = delete;
   Host& operator=(const Host&) = delete;
 
+  // Closes every window and unloads the modules of their helpers and bands
+  // that agree to go; the host's end does this.
+  void Quit();
+
   // Runs one command line; false once it was `quit`.
   bool Execute(const std::string& line);
   // Reads and runs commands until `quit` or the end of input.
@@ -76,6 +80,13 @@ class Host {
   std::ostream& out_;
   LineInput* input_;
   FetcherPageLoader loader_;
+  // The modules of closed windows' objects, one entry per load, freed at
+  // quit.
+  struct Module {
+    std::string path;
+    HMODULE handle;
+  };
+  std::vector<Module> modules_;
   std::vector<std::unique_ptr<BrowserWindow>> windows_;
   std::size_t current_ = 0;
   int nextNumber_ = 1;

@@ -78,10 +78,37 @@ TEST_F(HostObjectsTest, TheHelperIsSitedHearsEachPageInOrderAndIsUnsitedAtClose)
     // Quit while still sited; unsited after; gone once released.
     EXPECT_EQ(Trace(), "quit unsite gone");
     EXPECT_EQ(out_.str(), "Window 1 closed.\n");
-    EXPECT_FALSE(platform::com::IsLoadedModule(module));
+    // The module stays until the host quits.
+    EXPECT_TRUE(platform::com::IsLoadedModule(module));
     unsetenv("HOST_FAKE_HELPER_TRACE");
+    browser.Quit();
+    EXPECT_FALSE(platform::com::IsLoadedModule(module));
+    EXPECT_EQ(out_.str(), "Window 1 closed.\n");
   }
   EXPECT_EQ(Trace(), "");
+}
+
+TEST_F(HostObjectsTest, QuitUnloadsTheModulesAndNamesOneStillInUseOnce) {
+  ListBand(kBandClass, HV_TEST_MODULE_HOST_FAKE_HELPER);
+  setenv("HOST_FAKE_HELPER_LOCK", "1", 1);
+  HMODULE module = nullptr;
+  {
+    host::Host browser(out_);
+    browser.NewWindow("https://a.test/");
+    module = browser.Current()->helpers.at(0).module;
+    browser.NewWindow("https://a.test/");
+    out_.str("");
+    EXPECT_FALSE(browser.Execute("quit"));
+  }
+  EXPECT_EQ(out_.str(),
+            "The module " + std::string(HV_TEST_MODULE_HOST_FAKE_HELPER) + " is still in use; it stays loaded.\n");
+  unsetenv("HOST_FAKE_HELPER_LOCK");
+  ASSERT_TRUE(platform::com::IsLoadedModule(module));
+  // Two windows, each with a helper and a band: four loads kept.
+  EXPECT_EQ(platform::com::LibraryLoadCount(module), 4);
+  using Unlock = void (*)();
+  reinterpret_cast<Unlock>(GetProcAddress(module, "HostFakeHelperUnlock"))();
+  while (platform::com::IsLoadedModule(module)) FreeLibrary(module);
 }
 
 TEST_F(HostObjectsTest, TheDemoPageIsHeardFromTheLocalSite) {

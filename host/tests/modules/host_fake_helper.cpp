@@ -5,7 +5,8 @@
 // ("site", "unsite"), the browser's events it hears ("nav URL", "doc URL",
 // "quit") and when it goes ("gone"). It also holds a toolbar band, which
 // only a test lists, noting "band site", "band shown", "band closed",
-// "band unsite" and "band gone".
+// "band unsite" and "band gone". With HOST_FAKE_HELPER_LOCK set, each helper
+// locks the module until HostFakeHelperUnlock is called.
 
 #include <cstdlib>
 
@@ -47,6 +48,9 @@ class CFakeHelper : public CComObjectRootEx<CComSingleThreadModel>,
     COM_INTERFACE_ENTRY(IObjectWithSite)
     COM_INTERFACE_ENTRY(IDispatch)
   END_COM_MAP()
+  CFakeHelper() {
+    if (std::getenv("HOST_FAKE_HELPER_LOCK") != nullptr) _AtlModule.Lock();
+  }
   ~CFakeHelper() { Trace("gone"); }
   STDMETHOD(SetSite)(IUnknown* site) override {
     Trace(site != nullptr ? "site" : "unsite");
@@ -143,6 +147,10 @@ HV_MODULE_EXPORT BOOL DllMain(HINSTANCE hInstance, DWORD dwReason, LPVOID lpRese
     g_instance = hInstance;
   }
   return _AtlModule.DllMain(dwReason, lpReserved);
+}
+
+HV_MODULE_EXPORT void HostFakeHelperUnlock() {
+  while (_AtlModule.GetLockCount() > 0) _AtlModule.Unlock();
 }
 
 HV_MODULE_EXPORT HRESULT DllCanUnloadNow() { return _AtlModule.DllCanUnloadNow(); }
