@@ -362,8 +362,27 @@ void Host::Help() {
           "  window N        switch to window N\n"
           "  close           close this window\n"
           "  ctrl+1, ctrl+2  press a key in this window (any key by name: f5, shift+tab, a)\n"
+          "  menu [input N | link N]  right-click the page, control N or link N\n"
           "  show            show this window again\n"
           "  help, quit\n";
+}
+
+void Host::RightClick(BrowserWindow& window, const std::vector<std::string>& words) {
+  Element* under = nullptr;
+  if (words.size() != 1) {
+    const std::string what = words.size() == 3 ? Lower(words[1]) : std::string();
+    const std::vector<Element*> items = what == "input" ? Controls() : what == "link" ? Links() : std::vector<Element*>();
+    const std::size_t number = words.size() == 3 ? Number(words[2]) : 0;
+    if ((what != "input" && what != "link") || number == 0 || number > items.size()) {
+      out_ << "menu [input N | link N]: N is the number of a control or a link.\n";
+      return;
+    }
+    under = items[number - 1];
+  }
+  // The pointer is inside the document window, over what was named.
+  RECT area{};
+  GetWindowRect(window.browser->DocumentWindow(), &area);
+  window.browser->RightClick(under, POINT{area.left + 10, area.top + 10});
 }
 
 bool Host::PressNamedKey(const std::string& name) {
@@ -542,8 +561,10 @@ bool Host::Execute(const std::string& line) {
         }
       }
     }
-  } else if (command == "menu" || command == "toolbar") {
-    out_ << "There is no " << (command == "menu" ? "context menu" : "toolbar") << " in this build yet.\n";
+  } else if (command == "menu") {
+    if (needPage()) RightClick(*window, words);
+  } else if (command == "toolbar") {
+    out_ << "There is no toolbar in this build yet.\n";
   } else if (words.size() == 1 && PressNamedKey(words[0])) {
     // A key went to the window.
   } else {

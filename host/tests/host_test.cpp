@@ -303,6 +303,38 @@ TEST_F(HostTest, PagesLoadThroughTheWindowsBrowserAndItsEvents) {
   AtlUnadvise(window.browser->Browser(), DIID_DWebBrowserEvents2, cookie);
 }
 
+// A right click names what is under the pointer: the menu's kind follows it.
+TEST_F(HostTest, MenuRightClicksWhatItNames) {
+  pages_.SetPage("https://a.test/", "<form><input name=u><button>b</button></form><a href=/x><img src=i></a><a href=/y>y</a>");
+  host::BrowserWindow& window = Browser().NewWindow("https://a.test/");
+  CComPtr<browser_test::FakeUIHandler> handler = new browser_test::FakeUIHandler();
+  CComQIPtr<ICustomDoc> custom(static_cast<IUnknown*>(window.browser->DocumentDispatch()));
+  ASSERT_TRUE(custom);
+  ASSERT_EQ(custom->SetUIHandler(handler), S_OK);
+  struct Case {
+    const char* command;
+    DWORD kind;
+  };
+  for (const Case& c : {Case{"menu", CONTEXT_MENU_DEFAULT}, Case{"menu input 1", CONTEXT_MENU_CONTROL},
+                        Case{"menu input 2", CONTEXT_MENU_CONTROL}, Case{"menu link 1", CONTEXT_MENU_ANCHOR},
+                        Case{"menu LINK 2", CONTEXT_MENU_ANCHOR}}) {
+    handler->calls.clear();
+    EXPECT_EQ(Say(c.command), "") << c.command;
+    std::vector<std::string> menus;
+    for (const auto& call : handler->calls) {
+      if (call.rfind("ShowContextMenu", 0) == 0) menus.push_back(call);
+    }
+    EXPECT_EQ(menus, std::vector<std::string>{"ShowContextMenu " + std::to_string(c.kind)}) << c.command;
+  }
+  handler->calls.clear();
+  for (const char* wrong : {"menu input", "menu input 3", "menu link 0", "menu page 1", "menu link 1 2"}) {
+    const std::string said = Say(wrong);
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << wrong << ": " << said;
+  }
+  EXPECT_TRUE(handler->calls.empty());
+  custom->SetUIHandler(nullptr);
+}
+
 HWND g_foregroundAtKey = nullptr;
 std::vector<std::pair<UINT, bool>> g_keys;
 LRESULT RecordingHook(int code, WPARAM wParam, LPARAM lParam) {
