@@ -9,6 +9,7 @@
 #include "platform/browser/html_form.h"
 #include "platform/browser/html_input.h"
 #include "platform/com/module_loader.h"
+#include "platform/ui/controls/toolbar.h"
 #include "platform/ui/windowing/input.h"
 #include "platform/ui/windowing/keys.h"
 
@@ -133,6 +134,18 @@ bool ParseKey(const std::string& text, UINT& vk, UINT& modifiers) {
 void CollectDocuments(platform::browser::Document& document, std::vector<platform::browser::Document*>& into) {
   into.push_back(&document);
   for (const auto& frame : document.Frames()) CollectDocuments(frame->ContentDocument(), into);
+}
+
+// The toolbar control a band shows: its window, or the first one inside.
+HWND FindToolbar(HWND window) {
+  if (window == nullptr) return nullptr;
+  char name[64] = {};
+  GetClassNameA(window, name, sizeof name);
+  if (std::string(name) == TOOLBARCLASSNAME) return window;
+  for (HWND child = GetWindow(window, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+    if (HWND found = FindToolbar(child)) return found;
+  }
+  return nullptr;
 }
 
 std::vector<Element*> ControlsOf(const platform::browser::Document& document) {
@@ -363,6 +376,7 @@ void Host::Help() {
           "  close           close this window\n"
           "  ctrl+1, ctrl+2  press a key in this window (any key by name: f5, shift+tab, a)\n"
           "  menu [input N | link N]  right-click the page, control N or link N\n"
+          "  toolbar [N]     list the toolbar's buttons, or press button N\n"
           "  show            show this window again\n"
           "  help, quit\n";
 }
@@ -383,6 +397,43 @@ void Host::RightClick(BrowserWindow& window, const std::vector<std::string>& wor
   RECT area{};
   GetWindowRect(window.browser->DocumentWindow(), &area);
   window.browser->RightClick(under, POINT{area.left + 10, area.top + 10});
+}
+
+void Host::Toolbar(BrowserWindow& window, const std::vector<std::string>& words) {
+  struct Button {
+    HWND toolbar;
+    platform::ui::ToolbarButtonSnapshot shown;
+  };
+  std::vector<Button> buttons;
+  for (const auto& band : window.browser->Bands()) {
+    HWND toolbar = FindToolbar(band.window);
+    if (toolbar == nullptr) continue;
+    for (const auto& button : platform::ui::SnapshotToolbar(toolbar).buttons) {
+      if (!button.separator && !button.hidden) buttons.push_back(Button{toolbar, button});
+    }
+  }
+  if (buttons.empty()) {
+    out_ << "This window has no toolbar buttons.\n";
+    return;
+  }
+  if (words.size() == 1) {
+    out_ << "Toolbar:\n";
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+      out_ << "    " << i + 1 << ". \"" << Visible(buttons[i].shown.text) << "\"";
+      if (!buttons[i].shown.enabled) out_ << " (disabled)";
+      out_ << "\n";
+    }
+    return;
+  }
+  const std::size_t number = words.size() == 2 ? Number(words[1]) : 0;
+  if (number == 0 || number > buttons.size()) {
+    out_ << "toolbar N: N is the number of a button (1 to " << buttons.size() << ").\n";
+    return;
+  }
+  const Button& button = buttons[number - 1];
+  if (!platform::ui::input::ClickToolbarButton(button.toolbar, button.shown.id)) {
+    out_ << "Button " << number << " cannot be pressed.\n";
+  }
 }
 
 bool Host::PressNamedKey(const std::string& name) {
@@ -564,7 +615,11 @@ bool Host::Execute(const std::string& line) {
   } else if (command == "menu") {
     if (needPage()) RightClick(*window, words);
   } else if (command == "toolbar") {
-    out_ << "There is no toolbar in this build yet.\n";
+    if (window == nullptr) {
+      out_ << "No window is open.\n";
+    } else {
+      Toolbar(*window, words);
+    }
   } else if (words.size() == 1 && PressNamedKey(words[0])) {
     // A key went to the window.
   } else {

@@ -75,6 +75,7 @@ class Host {
   void Help();
   bool PressNamedKey(const std::string& name);
   void RightClick(BrowserWindow& window, const std::vector<std::string>& words);
+  void Toolbar(BrowserWindow& window, const std::vector<std::string>& words);
   void TypeInto(const std::vector<std::string>& words, const std::string& rest);
   void Enter(std::size_t number);
 

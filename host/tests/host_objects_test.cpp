@@ -133,6 +133,36 @@ TEST_F(HostObjectsTest, ListedBandsAreSitedOnTheBandSiteAndClosedWithTheWindow) 
   EXPECT_EQ(Trace(), "quit band closed band unsite unsite gone band gone");
 }
 
+TEST_F(HostObjectsTest, ToolbarListsTheBandsButtonsAndPressesOne) {
+  host::Host browser(out_);
+  browser.NewWindow();
+  out_.str("");
+  EXPECT_TRUE(browser.Execute("toolbar"));
+  EXPECT_EQ(out_.str(), "This window has no toolbar buttons.\n");
+  ListBand(kBandClass, HV_TEST_MODULE_HOST_FAKE_HELPER);
+  browser.NewWindow();
+  out_.str("");
+  browser.Execute("toolbar");
+  EXPECT_EQ(out_.str(), "Toolbar:\n    1. \"Fill\"\n    2. \"Off\" (disabled)\n");
+  unsetenv("HOST_FAKE_HELPER_TRACE");
+  out_.str("");
+  browser.Execute("toolbar 1");
+  EXPECT_EQ(Trace(), "band command 101");
+  EXPECT_EQ(out_.str(), "");
+  struct Case {
+    const char* command;
+    const char* said;
+  };
+  for (const Case& c : {Case{"toolbar 2", "Button 2 cannot be pressed."}, Case{"toolbar 3", "(1 to 2)"},
+                        Case{"toolbar x", "(1 to 2)"}, Case{"toolbar 1 2", "(1 to 2)"}}) {
+    out_.str("");
+    browser.Execute(c.command);
+    EXPECT_NE(out_.str().find(c.said), std::string::npos) << c.command << ": " << out_.str();
+    EXPECT_EQ(Lines(out_.str()), 1u) << c.command;
+  }
+  EXPECT_EQ(Trace(), "band command 101");
+}
+
 TEST_F(HostObjectsTest, ShowBrowserBarMakesAListedBandOnce) {
   host::Host browser(out_);
   host::BrowserWindow& window = browser.NewWindow();

@@ -5,7 +5,8 @@
 // ("site", "unsite"), the browser's events it hears ("nav URL", "doc URL",
 // "quit") and when it goes ("gone"). It also holds a toolbar band, which
 // only a test lists, noting "band site", "band shown", "band closed",
-// "band unsite" and "band gone". With HOST_FAKE_HELPER_LOCK set, each helper
+// "band unsite" and "band gone"; its toolbar has the buttons "&Fill" and
+// "Off" (disabled), and a press notes "band command ID". With HOST_FAKE_HELPER_LOCK set, each helper
 // locks the module until HostFakeHelperUnlock is called.
 
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include "platform/browser/exdisp.h"
 #include "platform/browser/shlobj.h"
 #include "platform/com/connection_point.h"
+#include "platform/ui/controls/toolbar.h"
 #include "platform/com/atlcom.h"
 #include "platform/com/atlmodule.h"
 #include "platform/com/module_loader.h"
@@ -92,6 +94,13 @@ class CFakeHelper : public CComObjectRootEx<CComSingleThreadModel>,
   DWORD cookie_ = 0;
 };
 
+constexpr char kBandWindowClass[] = "HostFakeBandWindow";
+
+LRESULT BandWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_COMMAND) Trace(("band command " + std::to_string(LOWORD(wParam))).c_str());
+  return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
 class CFakeBand : public CComObjectRootEx<CComSingleThreadModel>,
                   public CComCoClass<CFakeBand, &CLSID_FakeBand>,
                   public IObjectWithSiteImpl<CFakeBand>,
@@ -104,13 +113,23 @@ class CFakeBand : public CComObjectRootEx<CComSingleThreadModel>,
     COM_INTERFACE_ENTRY(IDockingWindow)
     COM_INTERFACE_ENTRY(IOleWindow)
   END_COM_MAP()
-  ~CFakeBand() { Trace("band gone"); }
+  ~CFakeBand() {
+    Trace("band gone");
+    Destroy();
+  }
   STDMETHOD(SetSite)(IUnknown* site) override {
     Trace(site != nullptr ? "band site" : "band unsite");
+    Destroy();
+    HWND parent = nullptr;
+    CComPtr<IOleWindow> siteWindow;
+    if (site != nullptr && SUCCEEDED(site->QueryInterface(IID_IOleWindow, reinterpret_cast<void**>(&siteWindow))) &&
+        SUCCEEDED(siteWindow->GetWindow(&parent))) {
+      Create(parent);
+    }
     return IObjectWithSiteImpl<CFakeBand>::SetSite(site);
   }
   STDMETHOD(GetWindow)(HWND* window) override {
-    *window = nullptr;
+    *window = window_;
     return S_OK;
   }
   STDMETHOD(ContextSensitiveHelp)(BOOL) override { return E_NOTIMPL; }
@@ -124,6 +143,37 @@ class CFakeBand : public CComObjectRootEx<CComSingleThreadModel>,
   }
   STDMETHOD(ResizeBorderDW)(LPCRECT, IUnknown*, BOOL) override { return E_NOTIMPL; }
   STDMETHOD(GetBandInfo)(DWORD, DWORD, DESKBANDINFO*) override { return S_OK; }
+
+ private:
+  void Create(HWND parent) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = BandWindowProc;
+    wc.lpszClassName = kBandWindowClass;
+    RegisterClassA(&wc);
+    window_ = CreateWindowExA(0, kBandWindowClass, "", WS_CHILD | WS_VISIBLE, 0, 0, 200, 30, parent, nullptr,
+                              nullptr, nullptr);
+    HWND toolbar = CreateWindowExA(0, TOOLBARCLASSNAME, "", WS_CHILD | WS_VISIBLE, 0, 0, 200, 30, window_, nullptr,
+                                   nullptr, nullptr);
+    SendMessageA(toolbar, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
+    const char* texts[] = {"&Fill", "Off"};
+    TBBUTTON buttons[2] = {};
+    for (int i = 0; i < 2; ++i) {
+      buttons[i].iBitmap = I_IMAGENONE;
+      buttons[i].idCommand = 101 + i;
+      buttons[i].fsState = i == 0 ? TBSTATE_ENABLED : 0;
+      buttons[i].fsStyle = BTNS_BUTTON | BTNS_SHOWTEXT;
+      buttons[i].iString = reinterpret_cast<INT_PTR>(texts[i]);
+    }
+    SendMessageA(toolbar, TB_ADDBUTTONSA, 2, reinterpret_cast<LPARAM>(buttons));
+  }
+  void Destroy() {
+    if (window_ == nullptr) return;
+    if (IsWindow(window_)) DestroyWindow(window_);
+    window_ = nullptr;
+    UnregisterClassA(kBandWindowClass, nullptr);
+  }
+
+  HWND window_ = nullptr;
 };
 
 void SetString(HKEY root, const std::string& path, const char* name, const std::string& value) {
