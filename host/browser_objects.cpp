@@ -42,14 +42,15 @@ std::vector<CLSID> Listed(const char* path, Enumerate enumerate) {
   return listed;
 }
 
-std::string Hex(HRESULT hr) {
+
+}  // namespace
+
+std::string HexCode(HRESULT hr) {
   static const char digits[] = "0123456789ABCDEF";
   std::string text = "0x";
   for (int shift = 28; shift >= 0; shift -= 4) text += digits[(static_cast<unsigned long>(hr) >> shift) & 0xF];
   return text;
 }
-
-}  // namespace
 
 std::vector<CLSID> ListedHelpers() {
   return Listed(kHelpersKey, [](HKEY key, DWORD index, char* name, DWORD* length) {
@@ -86,7 +87,7 @@ bool CreateListedObject(REFCLSID clsid, const char* what, LoadedObject& made, st
     made.module = nullptr;
   }
   out << "The " << what << " " << name << " from " << platform::Visible(made.path) << " cannot be created ("
-      << Hex(hr) << "); the window runs without it.\n";
+      << HexCode(hr) << "); the window runs without it.\n";
   return false;
 }
 
@@ -99,7 +100,7 @@ std::vector<LoadedObject> CreateHelpers(IUnknown* site, std::ostream& out) {
     HRESULT hr = made.object->QueryInterface(IID_IObjectWithSite, reinterpret_cast<void**>(&withSite));
     if (SUCCEEDED(hr)) hr = withSite->SetSite(site);
     if (FAILED(hr)) {
-      out << "The browser helper " << platform::com::GuidToString(clsid) << " does not take its site (" << Hex(hr)
+      out << "The browser helper " << platform::com::GuidToString(clsid) << " does not take its site (" << HexCode(hr)
           << "); the window runs without it.\n";
       std::vector<LoadedObject> one;
       one.push_back(std::move(made));

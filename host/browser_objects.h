@@ -24,6 +24,9 @@ struct LoadedObject {
   bool sited = false;
 };
 
+// "0x80004005": a failure code as the lines show it.
+std::string HexCode(HRESULT hr);
+
 // The classes listed, in the registry's order.
 std::vector<CLSID> ListedHelpers();
 std::vector<CLSID> ListedBands();

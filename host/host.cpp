@@ -8,6 +8,8 @@
 #include "platform/base/visible_text.h"
 #include "platform/browser/html_form.h"
 #include "platform/browser/html_input.h"
+#include "platform/com/module_loader.h"
+#include "platform/ui/controls/toolbar.h"
 #include "platform/ui/windowing/input.h"
 #include "platform/ui/windowing/keys.h"
 
@@ -16,25 +18,6 @@ namespace {
 
 using platform::Visible;
 using platform::browser::Element;
-using platform::browser::FetchMethod;
-using platform::browser::FetchRequest;
-
-constexpr char kWindowClass[] = "HostBrowserWindow";
-// A page whose forms keep sending more forms stops after these.
-constexpr int kMostSubmissionsPerCommand = 8;
-
-LRESULT BrowserWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  return DefWindowProcA(hwnd, message, wParam, lParam);
-}
-
-void RegisterWindowClass() {
-  static bool registered = false;
-  if (registered) return;
-  WNDCLASSA wc{};
-  wc.lpfnWndProc = BrowserWindowProc;
-  wc.lpszClassName = kWindowClass;
-  registered = RegisterClassA(&wc) != 0;
-}
 
 std::string Lower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -146,17 +129,23 @@ bool ParseKey(const std::string& text, UINT& vk, UINT& modifiers) {
   return true;
 }
 
-// The page of a response, as the document model takes it.
-platform::browser::FetchedPage PageOf(const platform::browser::FetchResponse& response, const std::string& asked) {
-  const bool html = response.contentType.empty() || Lower(response.contentType).find("html") != std::string::npos;
-  return platform::browser::FetchedPage{response.url.empty() ? asked : response.url, response.body, html};
-}
-
 // The page and the documents of its frames, depth first, in the order they
 // are shown.
 void CollectDocuments(platform::browser::Document& document, std::vector<platform::browser::Document*>& into) {
   into.push_back(&document);
   for (const auto& frame : document.Frames()) CollectDocuments(frame->ContentDocument(), into);
+}
+
+// The toolbar control a band shows: its window, or the first one inside.
+HWND FindToolbar(HWND window) {
+  if (window == nullptr) return nullptr;
+  char name[64] = {};
+  GetClassNameA(window, name, sizeof name);
+  if (std::string(name) == TOOLBARCLASSNAME) return window;
+  for (HWND child = GetWindow(window, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+    if (HWND found = FindToolbar(child)) return found;
+  }
+  return nullptr;
 }
 
 std::vector<Element*> ControlsOf(const platform::browser::Document& document) {
@@ -182,10 +171,30 @@ std::vector<Element*> LinksOf(const platform::browser::Document& document) {
 
 }  // namespace
 
-Host::Host(std::ostream& out, LineInput* input) : out_(out), input_(input) { RegisterWindowClass(); }
+Host::Host(std::ostream& out, LineInput* input) : out_(out), input_(input) {
+  platform::browser::SetPageLoader(&loader_);
+}
 
 Host::~Host() {
+  Quit();
+  platform::browser::SetPageLoader(nullptr);
+}
+
+void Host::Quit() {
   while (!windows_.empty()) CloseWindow(windows_.size() - 1);
+  std::vector<std::string> named;
+  for (const Module& module : modules_) {
+    using CanUnload = HRESULT (*)();
+    auto canUnload = reinterpret_cast<CanUnload>(GetProcAddress(module.handle, "DllCanUnloadNow"));
+    if (canUnload == nullptr || canUnload() == S_OK) {
+      FreeLibrary(module.handle);
+    } else if (std::find(named.begin(), named.end(), module.path) == named.end()) {
+      // Its code may still run: it stays loaded until the process ends.
+      named.push_back(module.path);
+      out_ << "The module " << Visible(module.path) << " is still in use; it stays loaded.\n";
+    }
+  }
+  modules_.clear();
 }
 
 BrowserWindow* Host::Current() { return windows_.empty() ? nullptr : windows_[current_].get(); }
@@ -193,95 +202,87 @@ BrowserWindow* Host::Current() { return windows_.empty() ? nullptr : windows_[cu
 BrowserWindow& Host::NewWindow(const std::string& url) {
   auto window = std::make_unique<BrowserWindow>();
   window->number = nextNumber_++;
-  window->hwnd = CreateWindowExA(0, kWindowClass, "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT,
-                                 800, 600, nullptr, nullptr, nullptr, nullptr);
+  window->browser = std::make_unique<platform::browser::BrowserWindow>();
+  window->hwnd = window->browser->Window();
   windows_.push_back(std::move(window));
   current_ = windows_.size() - 1;
   BrowserWindow& made = *windows_.back();
+  CreateBrowserObjects(made);
   if (made.hwnd != nullptr) SetForegroundWindow(made.hwnd);
   if (url.empty()) {
     out_ << "Window " << made.number << ": empty\n";
   } else {
-    Navigate(made, FetchRequest{FetchMethod::kGet, url, {}, {}, {}}, true);
+    loader_.Clear();
+    made.browser->Navigate(url);
+    RunLoads(made, true);
   }
   return made;
 }
 
+void Host::CreateBrowserObjects(BrowserWindow& window) {
+  // Helpers first, so that they hear the window's first page.
+  window.helpers = CreateHelpers(window.browser->Browser(), out_);
+  for (const CLSID& clsid : ListedBands()) {
+    LoadedObject made;
+    if (!CreateListedObject(clsid, "toolbar band", made, out_)) continue;
+    const HRESULT hr = window.browser->AddBand(clsid, made.object);
+    window.bands.push_back(std::move(made));
+    if (FAILED(hr)) {
+      out_ << "The toolbar band " << platform::com::GuidToString(clsid) << " cannot be placed (" << HexCode(hr)
+           << "); the window runs without it.\n";
+    }
+  }
+  BrowserWindow* target = &window;
+  window.browser->SetBandFactory(
+      [this, target](REFCLSID clsid, IUnknown** band) { return CreateBand(*target, clsid, band); });
+}
+
+HRESULT Host::CreateBand(BrowserWindow& window, REFCLSID clsid, IUnknown** band) {
+  const std::vector<CLSID> listed = ListedBands();
+  if (std::find(listed.begin(), listed.end(), clsid) == listed.end()) {
+    out_ << "The toolbar band " << platform::com::GuidToString(clsid) << " is not listed; it is not shown.\n";
+    return CLASS_E_CLASSNOTAVAILABLE;
+  }
+  LoadedObject made;
+  if (!CreateListedObject(clsid, "toolbar band", made, out_)) return CLASS_E_CLASSNOTAVAILABLE;
+  *band = made.object;
+  (*band)->AddRef();
+  window.bands.push_back(std::move(made));
+  return S_OK;
+}
+
 void Host::CloseWindow(std::size_t index) {
   BrowserWindow& window = *windows_[index];
-  if (window.document) window.document->Unload();
   window.document.reset();
-  if (window.hwnd != nullptr && IsWindow(window.hwnd)) DestroyWindow(window.hwnd);
+  // The browser says Quit and lets its bands go; then the helpers lose their
+  // site, and the modules go last.
+  window.browser->Close();
+  for (auto* objects : {&window.helpers, &window.bands}) {
+    for (LoadedObject& object : *objects) {
+      if (object.module != nullptr) modules_.push_back(Module{object.path, object.module});
+      object.module = nullptr;
+    }
+    ReleaseObjects(*objects);
+  }
   windows_.erase(windows_.begin() + static_cast<std::ptrdiff_t>(index));
   if (current_ >= windows_.size()) current_ = windows_.empty() ? 0 : windows_.size() - 1;
 }
 
-void Host::Navigate(BrowserWindow& window, FetchRequest request, bool remember) {
-  const platform::browser::FetchResponse response = platform::browser::CurrentFetcher().Fetch(request);
-  if (response.Failed()) {
-    out_ << "Cannot load " << Visible(request.url) << ": " << Visible(response.error) << "\n";
-    return;
+bool Host::RunLoads(BrowserWindow& window, bool remember) {
+  const std::shared_ptr<platform::browser::Document> before = window.document;
+  if (platform::browser::RunPendingNavigations() == 0) return false;
+  const std::shared_ptr<platform::browser::Document> now = window.browser->CurrentDocument();
+  if (remember && before && now != before) window.history.push_back(before->Url());
+  window.document = now;
+  if (loader_.PagesLoaded() == 0) {
+    // A navigation the browser's handlers cancelled loads nothing and says
+    // nothing.
+    if (!loader_.FirstError().empty()) out_ << loader_.FirstError() << "\n";
+    return true;
   }
-  if (remember && window.current) window.history.push_back(*window.current);
-  window.current = request;
-  if (window.document) window.document->Unload();
-
-  platform::browser::DocumentHost documentHost;
-  documentHost.fetch = [](const std::string& url) -> std::optional<platform::browser::FetchedPage> {
-    const auto frame = platform::browser::CurrentFetcher().Fetch(FetchRequest{FetchMethod::kGet, url, {}, {}, {}});
-    if (frame.Failed()) return std::nullopt;
-    return PageOf(frame, url);
-  };
-  BrowserWindow* target = &window;
-  documentHost.submit = [target](platform::browser::Document& from, const platform::browser::FormSubmission& sent) {
-    target->submissions.push_back(BrowserWindow::Sent{from.shared_from_this(), sent});
-  };
-  window.document = platform::browser::Document::FromPage(PageOf(response, request.url), std::move(documentHost));
-  if (window.hwnd != nullptr) SetWindowTextA(window.hwnd, window.document->Title().c_str());
-  if (response.status >= 400) out_ << "The server answered " << response.status << ".\n";
+  if (loader_.FirstStatus() >= 400) out_ << "The server answered " << loader_.FirstStatus() << ".\n";
   ShowWindow(window);
-}
-
-void Host::NavigateFrame(BrowserWindow& window, platform::browser::Document& from, const FetchRequest& request) {
-  platform::browser::FrameWindow* frame = from.ContainingFrame();
-  if (frame == nullptr || from.IsUnloaded()) return;
-  const platform::browser::FetchResponse response = platform::browser::CurrentFetcher().Fetch(request);
-  if (response.Failed()) {
-    out_ << "Cannot load " << Visible(request.url) << ": " << Visible(response.error) << "\n";
-    return;
-  }
-  if (response.status >= 400) out_ << "The server answered " << response.status << ".\n";
-  frame->Show(PageOf(response, request.url));
-  ShowWindow(window);
-}
-
-void Host::SendQueued(BrowserWindow& window) {
-  for (int sent = 0; !window.submissions.empty(); ++sent) {
-    const BrowserWindow::Sent next = window.submissions.front();
-    window.submissions.pop_front();
-    if (sent == kMostSubmissionsPerCommand) {
-      out_ << "The page keeps sending forms; the rest were dropped.\n";
-      window.submissions.clear();
-      return;
-    }
-    // A page that went meanwhile sends nothing.
-    if (next.from->IsUnloaded()) continue;
-    const platform::browser::FormSubmission& submission = next.submission;
-    FetchRequest request;
-    request.url = submission.Url();
-    request.referrer = next.from->Url();
-    if (submission.method == "POST") {
-      request.method = FetchMethod::kPost;
-      request.body = submission.EncodedFields();
-      request.contentType = "application/x-www-form-urlencoded";
-    }
-    // The response goes where the form was: its frame, else the window.
-    if (next.from->ContainingFrame() != nullptr) {
-      NavigateFrame(window, *next.from, request);
-    } else {
-      Navigate(window, request, true);
-    }
-  }
+  return true;
 }
 
 std::vector<Element*> Host::Controls() {
@@ -374,8 +375,65 @@ void Host::Help() {
           "  window N        switch to window N\n"
           "  close           close this window\n"
           "  ctrl+1, ctrl+2  press a key in this window (any key by name: f5, shift+tab, a)\n"
+          "  menu [input N | link N]  right-click the page, control N or link N\n"
+          "  toolbar [N]     list the toolbar's buttons, or press button N\n"
           "  show            show this window again\n"
           "  help, quit\n";
+}
+
+void Host::RightClick(BrowserWindow& window, const std::vector<std::string>& words) {
+  Element* under = nullptr;
+  if (words.size() != 1) {
+    const std::string what = words.size() == 3 ? Lower(words[1]) : std::string();
+    const std::vector<Element*> items = what == "input" ? Controls() : what == "link" ? Links() : std::vector<Element*>();
+    const std::size_t number = words.size() == 3 ? Number(words[2]) : 0;
+    if ((what != "input" && what != "link") || number == 0 || number > items.size()) {
+      out_ << "menu [input N | link N]: N is the number of a control or a link.\n";
+      return;
+    }
+    under = items[number - 1];
+  }
+  // The pointer is inside the document window, over what was named.
+  RECT area{};
+  GetWindowRect(window.browser->DocumentWindow(), &area);
+  window.browser->RightClick(under, POINT{area.left + 10, area.top + 10});
+}
+
+void Host::Toolbar(BrowserWindow& window, const std::vector<std::string>& words) {
+  struct Button {
+    HWND toolbar;
+    platform::ui::ToolbarButtonSnapshot shown;
+  };
+  std::vector<Button> buttons;
+  for (const auto& band : window.browser->Bands()) {
+    HWND toolbar = FindToolbar(band.window);
+    if (toolbar == nullptr) continue;
+    for (const auto& button : platform::ui::SnapshotToolbar(toolbar).buttons) {
+      if (!button.separator && !button.hidden) buttons.push_back(Button{toolbar, button});
+    }
+  }
+  if (buttons.empty()) {
+    out_ << "This window has no toolbar buttons.\n";
+    return;
+  }
+  if (words.size() == 1) {
+    out_ << "Toolbar:\n";
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+      out_ << "    " << i + 1 << ". \"" << Visible(buttons[i].shown.text) << "\"";
+      if (!buttons[i].shown.enabled) out_ << " (disabled)";
+      out_ << "\n";
+    }
+    return;
+  }
+  const std::size_t number = words.size() == 2 ? Number(words[1]) : 0;
+  if (number == 0 || number > buttons.size()) {
+    out_ << "toolbar N: N is the number of a button (1 to " << buttons.size() << ").\n";
+    return;
+  }
+  const Button& button = buttons[number - 1];
+  if (!platform::ui::input::ClickToolbarButton(button.toolbar, button.shown.id)) {
+    out_ << "Button " << number << " cannot be pressed.\n";
+  }
 }
 
 bool Host::PressNamedKey(const std::string& name) {
@@ -455,12 +513,16 @@ bool Host::Execute(const std::string& line) {
   if (words.empty() || words[0][0] == '#') return true;
   const std::string command = Lower(words[0]);
   BrowserWindow* window = Current();
+  loader_.Clear();
+  bool remember = true;
   auto needPage = [&]() {
     if (window != nullptr && window->document) return true;
     out_ << "No page is shown: use open URL.\n";
     return false;
   };
 
+  // The windows stay for whoever ran the commands; the host's end closes
+  // them.
   if (command == "quit" || command == "exit") return false;
   if (command == "help" || command == "?") {
     Help();
@@ -470,7 +532,7 @@ bool Host::Execute(const std::string& line) {
     } else if (window == nullptr) {
       NewWindow(words[1]);
     } else {
-      Navigate(*window, FetchRequest{FetchMethod::kGet, words[1], {}, {}, {}}, true);
+      window->browser->Navigate(words[1]);
     }
   } else if (command == "new") {
     NewWindow(words.size() > 1 ? words[1] : std::string());
@@ -497,18 +559,17 @@ bool Host::Execute(const std::string& line) {
   } else if (command == "show") {
     if (needPage()) ShowWindow(*window);
   } else if (command == "reload") {
-    if (window == nullptr || !window->current) {
-      out_ << "No page is shown: use open URL.\n";
-    } else {
-      Navigate(*window, *window->current, false);
+    if (needPage()) {
+      window->browser->Reload();
+      remember = false;
     }
   } else if (command == "back") {
     if (window == nullptr || window->history.empty()) {
       out_ << "There is no page before this one.\n";
     } else {
-      const FetchRequest before = window->history.back();
+      window->browser->Navigate(window->history.back());
       window->history.pop_back();
-      Navigate(*window, before, false);
+      remember = false;
     }
   } else if (command == "type") {
     if (needPage()) TypeInto(words, After(line, 2));
@@ -516,13 +577,18 @@ bool Host::Execute(const std::string& line) {
     if (needPage()) {
       const std::vector<Element*> controls = Controls();
       const std::size_t number = words.size() == 2 ? Number(words[1]) : 0;
+      // The page acted on is the referrer of what it sends.
+      if (number != 0 && number <= controls.size()) loader_.SetReferrer(controls[number - 1]->OwnerDocument().Url());
       if (command == "enter") {
         Enter(number);
       } else if (number == 0 || number > controls.size()) {
         out_ << "click N: N is the number of a control (1 to " << controls.size() << ").\n";
       } else {
-        controls[number - 1]->Click();
-        if (controls[number - 1]->AsInput() != nullptr && window->submissions.empty()) ShowWindow(*window);
+        Element* clicked = controls[number - 1];
+        const bool input = clicked->AsInput() != nullptr;
+        clicked->Click();
+        // A check box or radio button shows its new state.
+        if (!RunLoads(*window, true) && input) ShowWindow(*window);
       }
     }
   } else if (command == "follow") {
@@ -537,24 +603,30 @@ bool Host::Execute(const std::string& line) {
           out_ << "Link " << number << " is not an address.\n";
         } else {
           platform::browser::Document& in = links[number - 1]->OwnerDocument();
-          const FetchRequest request{FetchMethod::kGet, *target, {}, {}, in.Url()};
+          loader_.SetReferrer(in.Url());
           if (in.ContainingFrame() != nullptr) {
-            NavigateFrame(*window, in, request);
+            window->browser->NavigateFrame(*in.ContainingFrame(), *target);
           } else {
-            Navigate(*window, request, true);
+            window->browser->Navigate(*target);
           }
         }
       }
     }
-  } else if (command == "menu" || command == "toolbar") {
-    out_ << "There is no " << (command == "menu" ? "context menu" : "toolbar") << " in this build yet.\n";
+  } else if (command == "menu") {
+    if (needPage()) RightClick(*window, words);
+  } else if (command == "toolbar") {
+    if (window == nullptr) {
+      out_ << "No window is open.\n";
+    } else {
+      Toolbar(*window, words);
+    }
   } else if (words.size() == 1 && PressNamedKey(words[0])) {
     // A key went to the window.
   } else {
     out_ << "Unknown command: " << Visible(words[0]) << " (help lists the commands).\n";
   }
-  // Forms sent by the command (or by what heard its keys) load now.
-  if (BrowserWindow* now = Current()) SendQueued(*now);
+  // What the command asked for (or what heard its keys) loads now.
+  if (BrowserWindow* now = Current()) RunLoads(*now, remember);
   return true;
 }
 

@@ -3,34 +3,33 @@
 // loaded through the page fetcher, as its document, and takes the commands
 // of the host's interpreter. Everything runs on the one UI thread.
 
-#include <deque>
 #include <memory>
-#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "host/browser_objects.h"
 #include "host/line_input.h"
+#include "host/page_loading.h"
 #include "platform/browser/fetch.h"
 #include "platform/browser/html_document.h"
+#include "platform/browser/web_browser.h"
 #include "platform/ui/windowing/window.h"
 
 namespace host {
 
 struct BrowserWindow {
   int number = 0;
+  // The browser's top-level window.
   HWND hwnd = nullptr;
+  std::unique_ptr<platform::browser::BrowserWindow> browser;
+  // The browser's document as last shown.
   std::shared_ptr<platform::browser::Document> document;
-  // The request that gave the page shown, and the ones before it.
-  std::optional<platform::browser::FetchRequest> current;
-  std::vector<platform::browser::FetchRequest> history;
-  // Forms sent while a command ran, with the document that sent each:
-  // loaded once it is done, into that document's window or frame.
-  struct Sent {
-    std::shared_ptr<platform::browser::Document> from;
-    platform::browser::FormSubmission submission;
-  };
-  std::deque<Sent> submissions;
+  // The addresses of the pages shown before this one.
+  std::vector<std::string> history;
+  // The browser helpers sited on the browser, and the modules of its bands.
+  std::vector<LoadedObject> helpers;
+  std::vector<LoadedObject> bands;
 };
 
 class Host {
@@ -41,6 +40,10 @@ class Host {
   ~Host();
   Host(const Host&) = delete;
   Host& operator=(const Host&) = delete;
+
+  // Closes every window and unloads the modules of their helpers and bands
+  // that agree to go; the host's end does this.
+  void Quit();
 
   // Runs one command line; false once it was `quit`.
   bool Execute(const std::string& line);
@@ -60,19 +63,32 @@ class Host {
   void ShowWindow(const BrowserWindow& window);
 
  private:
-  void Navigate(BrowserWindow& window, platform::browser::FetchRequest request, bool remember);
-  // Loads a page into the frame that shows `from` alone.
-  void NavigateFrame(BrowserWindow& window, platform::browser::Document& from,
-                     const platform::browser::FetchRequest& request);
-  void SendQueued(BrowserWindow& window);
+  // Runs the navigations the command queued and shows what they loaded,
+  // or why nothing loaded; the page left remembered for `back` unless not
+  // remember. False when none ran.
+  bool RunLoads(BrowserWindow& window, bool remember);
+  // The helpers and bands the registry lists, for a new window.
+  void CreateBrowserObjects(BrowserWindow& window);
+  // A band of a listed class, for ShowBrowserBar.
+  HRESULT CreateBand(BrowserWindow& window, REFCLSID clsid, IUnknown** band);
   void CloseWindow(std::size_t index);
   void Help();
   bool PressNamedKey(const std::string& name);
+  void RightClick(BrowserWindow& window, const std::vector<std::string>& words);
+  void Toolbar(BrowserWindow& window, const std::vector<std::string>& words);
   void TypeInto(const std::vector<std::string>& words, const std::string& rest);
   void Enter(std::size_t number);
 
   std::ostream& out_;
   LineInput* input_;
+  FetcherPageLoader loader_;
+  // The modules of closed windows' objects, one entry per load, freed at
+  // quit.
+  struct Module {
+    std::string path;
+    HMODULE handle;
+  };
+  std::vector<Module> modules_;
   std::vector<std::unique_ptr<BrowserWindow>> windows_;
   std::size_t current_ = 0;
   int nextNumber_ = 1;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/browser/fetch.h"
+#include "platform/browser/tests/fake_objects.h"
 #include "platform/ui/windowing/keyboard.h"
 #include "testing/loopback_server.h"
 #include "testing/test_environment.h"
@@ -260,6 +261,78 @@ TEST_F(HostTest, WindowsOpenSwitchAndClose) {
   EXPECT_FALSE(IsWindow(first));
   EXPECT_EQ(Browser().WindowCount(), 1u);
   EXPECT_EQ(Say("window 1"), "window N: there is no window 1.\n");
+}
+
+// Whatever the person does loads through the window's browser object, which
+// tells its listeners of each page as a helper would hear it.
+TEST_F(HostTest, PagesLoadThroughTheWindowsBrowserAndItsEvents) {
+  pages_.SetPage("https://a.test/", "<a href=/b>b</a><form method=post action=/done><input name=u></form>");
+  pages_.SetPage("https://a.test/b", "<title>B</title>");
+  pages_.SetPage("https://a.test/done", "<title>Done</title>");
+  host::BrowserWindow& window = Browser().NewWindow();
+  ASSERT_NE(window.browser, nullptr);
+  EXPECT_EQ(window.hwnd, window.browser->Window());
+  auto sink = browser_test::Make<browser_test::CEventSink>();
+  DWORD cookie = 0;
+  ASSERT_EQ(AtlAdvise(window.browser->Browser(), sink->GetUnknown(), DIID_DWebBrowserEvents2, &cookie), S_OK);
+
+  for (const char* command : {"open https://a.test/", "follow 1", "back", "reload", "enter 1"}) Say(command);
+  std::vector<std::string> heard;
+  for (const auto& call : sink->Main()) {
+    EXPECT_EQ(call.object, window.browser->EventObject());
+    heard.push_back(std::to_string(call.dispid) + " " + call.url);
+  }
+  const std::vector<std::string> expected = {
+      "252 https://a.test/",  "259 https://a.test/",  "252 https://a.test/b",    "259 https://a.test/b",
+      "252 https://a.test/",  "259 https://a.test/",  "252 https://a.test/",     "259 https://a.test/",
+      "252 https://a.test/done", "259 https://a.test/done"};
+  EXPECT_EQ(heard, expected);
+  EXPECT_EQ(window.document, window.browser->CurrentDocument());
+  EXPECT_EQ(pages_.requests.back().method, FetchMethod::kPost);
+
+  // A page that does not load leaves the one shown, and the browser says so
+  // to its listeners.
+  sink->calls.clear();
+  const std::string said = Say("open https://missing.test/");
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  bool error = false;
+  for (const auto& call : sink->calls) error = error || call.dispid == 271;
+  EXPECT_TRUE(error);
+  EXPECT_EQ(window.document, window.browser->CurrentDocument());
+  EXPECT_NE(Say("show").find("Window 1: https://a.test/done"), std::string::npos);
+  AtlUnadvise(window.browser->Browser(), DIID_DWebBrowserEvents2, cookie);
+}
+
+// A right click names what is under the pointer: the menu's kind follows it.
+TEST_F(HostTest, MenuRightClicksWhatItNames) {
+  pages_.SetPage("https://a.test/", "<form><input name=u><button>b</button></form><a href=/x><img src=i></a><a href=/y>y</a>");
+  host::BrowserWindow& window = Browser().NewWindow("https://a.test/");
+  CComPtr<browser_test::FakeUIHandler> handler = new browser_test::FakeUIHandler();
+  CComQIPtr<ICustomDoc> custom(static_cast<IUnknown*>(window.browser->DocumentDispatch()));
+  ASSERT_TRUE(custom);
+  ASSERT_EQ(custom->SetUIHandler(handler), S_OK);
+  struct Case {
+    const char* command;
+    DWORD kind;
+  };
+  for (const Case& c : {Case{"menu", CONTEXT_MENU_DEFAULT}, Case{"menu input 1", CONTEXT_MENU_CONTROL},
+                        Case{"menu input 2", CONTEXT_MENU_CONTROL}, Case{"menu link 1", CONTEXT_MENU_ANCHOR},
+                        Case{"menu LINK 2", CONTEXT_MENU_ANCHOR}}) {
+    handler->calls.clear();
+    EXPECT_EQ(Say(c.command), "") << c.command;
+    std::vector<std::string> menus;
+    for (const auto& call : handler->calls) {
+      if (call.rfind("ShowContextMenu", 0) == 0) menus.push_back(call);
+    }
+    EXPECT_EQ(menus, std::vector<std::string>{"ShowContextMenu " + std::to_string(c.kind)}) << c.command;
+  }
+  handler->calls.clear();
+  for (const char* wrong : {"menu input", "menu input 3", "menu link 0", "menu page 1", "menu link 1 2"}) {
+    const std::string said = Say(wrong);
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << wrong << ": " << said;
+  }
+  EXPECT_TRUE(handler->calls.empty());
+  custom->SetUIHandler(nullptr);
 }
 
 HWND g_foregroundAtKey = nullptr;

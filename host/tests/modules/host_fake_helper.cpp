@@ -2,11 +2,20 @@
 // real module would, refusing to load, as it does, while the program's key
 // is missing. It counts its registrations under HKLM\Software\HostTests,
 // and its helper notes in HOST_FAKE_HELPER_TRACE when it is sited
-// ("site", "unsite") and when it goes ("gone").
+// ("site", "unsite"), the browser's events it hears ("nav URL", "doc URL",
+// "quit") and when it goes ("gone"). It also holds a toolbar band, which
+// only a test lists, noting "band site", "band shown", "band closed",
+// "band unsite" and "band gone"; its toolbar has the buttons "&Fill" and
+// "Off" (disabled), and a press notes "band command ID". With HOST_FAKE_HELPER_LOCK set, each helper
+// locks the module until HostFakeHelperUnlock is called.
 
 #include <cstdlib>
 
 #include "host/first_run.h"
+#include "platform/browser/exdisp.h"
+#include "platform/browser/shlobj.h"
+#include "platform/com/connection_point.h"
+#include "platform/ui/controls/toolbar.h"
 #include "platform/com/atlcom.h"
 #include "platform/com/atlmodule.h"
 #include "platform/com/module_loader.h"
@@ -17,6 +26,7 @@ namespace {
 
 constexpr char kClsid[] = "{6A1D2C3B-4E5F-4A6B-9C7D-8E9F0A1B2C3D}";
 constexpr CLSID CLSID_FakeHelper = platform::com::GuidFromText("{6A1D2C3B-4E5F-4A6B-9C7D-8E9F0A1B2C3D}");
+constexpr CLSID CLSID_FakeBand = platform::com::GuidFromText("{7B2E3D4C-5F60-4B7C-8D8E-9FA0B1C2D3E4}");
 HINSTANCE g_instance = nullptr;
 
 void Trace(const char* event) {
@@ -32,17 +42,138 @@ CFakeHelperModule _AtlModule;
 
 class CFakeHelper : public CComObjectRootEx<CComSingleThreadModel>,
                     public CComCoClass<CFakeHelper, &CLSID_FakeHelper>,
-                    public IObjectWithSiteImpl<CFakeHelper> {
+                    public IObjectWithSiteImpl<CFakeHelper>,
+                    public IDispatch {
  public:
   DECLARE_NO_REGISTRY()
   BEGIN_COM_MAP(CFakeHelper)
     COM_INTERFACE_ENTRY(IObjectWithSite)
+    COM_INTERFACE_ENTRY(IDispatch)
   END_COM_MAP()
+  CFakeHelper() {
+    if (std::getenv("HOST_FAKE_HELPER_LOCK") != nullptr) _AtlModule.Lock();
+  }
   ~CFakeHelper() { Trace("gone"); }
   STDMETHOD(SetSite)(IUnknown* site) override {
     Trace(site != nullptr ? "site" : "unsite");
+    if (browser_ != nullptr) {
+      AtlUnadvise(browser_, DIID_DWebBrowserEvents2, cookie_);
+      browser_->Release();
+      browser_ = nullptr;
+    }
+    if (site != nullptr &&
+        SUCCEEDED(site->QueryInterface(IID_IWebBrowser2, reinterpret_cast<void**>(&browser_))) &&
+        FAILED(AtlAdvise(browser_, static_cast<IDispatch*>(this), DIID_DWebBrowserEvents2, &cookie_))) {
+      browser_->Release();
+      browser_ = nullptr;
+    }
     return IObjectWithSiteImpl<CFakeHelper>::SetSite(site);
   }
+
+  STDMETHOD(GetTypeInfoCount)(UINT* count) override {
+    *count = 0;
+    return S_OK;
+  }
+  STDMETHOD(GetTypeInfo)(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+  STDMETHOD(GetIDsOfNames)(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+  STDMETHOD(Invoke)(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*, UINT*) override {
+    if (id == DISPID_QUIT) Trace("quit");
+    if ((id == DISPID_NAVIGATECOMPLETE2 || id == DISPID_DOCUMENTCOMPLETE) && params != nullptr && params->cArgs == 2) {
+      const VARIANT& url = params->rgvarg[0];
+      std::string text = id == DISPID_NAVIGATECOMPLETE2 ? "nav " : "doc ";
+      if (url.vt == (VT_BYREF | VT_VARIANT) && url.pvarVal->vt == VT_BSTR) {
+        text += platform::com::BstrToUtf8(url.pvarVal->bstrVal);
+      }
+      Trace(text.c_str());
+    }
+    return S_OK;
+  }
+
+ private:
+  IWebBrowser2* browser_ = nullptr;
+  DWORD cookie_ = 0;
+};
+
+constexpr char kBandWindowClass[] = "HostFakeBandWindow";
+
+LRESULT BandWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_COMMAND) Trace(("band command " + std::to_string(LOWORD(wParam))).c_str());
+  return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+class CFakeBand : public CComObjectRootEx<CComSingleThreadModel>,
+                  public CComCoClass<CFakeBand, &CLSID_FakeBand>,
+                  public IObjectWithSiteImpl<CFakeBand>,
+                  public IDeskBand {
+ public:
+  DECLARE_NO_REGISTRY()
+  BEGIN_COM_MAP(CFakeBand)
+    COM_INTERFACE_ENTRY(IObjectWithSite)
+    COM_INTERFACE_ENTRY(IDeskBand)
+    COM_INTERFACE_ENTRY(IDockingWindow)
+    COM_INTERFACE_ENTRY(IOleWindow)
+  END_COM_MAP()
+  ~CFakeBand() {
+    Trace("band gone");
+    Destroy();
+  }
+  STDMETHOD(SetSite)(IUnknown* site) override {
+    Trace(site != nullptr ? "band site" : "band unsite");
+    Destroy();
+    HWND parent = nullptr;
+    CComPtr<IOleWindow> siteWindow;
+    if (site != nullptr && SUCCEEDED(site->QueryInterface(IID_IOleWindow, reinterpret_cast<void**>(&siteWindow))) &&
+        SUCCEEDED(siteWindow->GetWindow(&parent))) {
+      Create(parent);
+    }
+    return IObjectWithSiteImpl<CFakeBand>::SetSite(site);
+  }
+  STDMETHOD(GetWindow)(HWND* window) override {
+    *window = window_;
+    return S_OK;
+  }
+  STDMETHOD(ContextSensitiveHelp)(BOOL) override { return E_NOTIMPL; }
+  STDMETHOD(ShowDW)(BOOL show) override {
+    if (show) Trace("band shown");
+    return S_OK;
+  }
+  STDMETHOD(CloseDW)(DWORD) override {
+    Trace("band closed");
+    return S_OK;
+  }
+  STDMETHOD(ResizeBorderDW)(LPCRECT, IUnknown*, BOOL) override { return E_NOTIMPL; }
+  STDMETHOD(GetBandInfo)(DWORD, DWORD, DESKBANDINFO*) override { return S_OK; }
+
+ private:
+  void Create(HWND parent) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = BandWindowProc;
+    wc.lpszClassName = kBandWindowClass;
+    RegisterClassA(&wc);
+    window_ = CreateWindowExA(0, kBandWindowClass, "", WS_CHILD | WS_VISIBLE, 0, 0, 200, 30, parent, nullptr,
+                              nullptr, nullptr);
+    HWND toolbar = CreateWindowExA(0, TOOLBARCLASSNAME, "", WS_CHILD | WS_VISIBLE, 0, 0, 200, 30, window_, nullptr,
+                                   nullptr, nullptr);
+    SendMessageA(toolbar, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
+    const char* texts[] = {"&Fill", "Off"};
+    TBBUTTON buttons[2] = {};
+    for (int i = 0; i < 2; ++i) {
+      buttons[i].iBitmap = I_IMAGENONE;
+      buttons[i].idCommand = 101 + i;
+      buttons[i].fsState = i == 0 ? TBSTATE_ENABLED : 0;
+      buttons[i].fsStyle = BTNS_BUTTON | BTNS_SHOWTEXT;
+      buttons[i].iString = reinterpret_cast<INT_PTR>(texts[i]);
+    }
+    SendMessageA(toolbar, TB_ADDBUTTONSA, 2, reinterpret_cast<LPARAM>(buttons));
+  }
+  void Destroy() {
+    if (window_ == nullptr) return;
+    if (IsWindow(window_)) DestroyWindow(window_);
+    window_ = nullptr;
+    UnregisterClassA(kBandWindowClass, nullptr);
+  }
+
+  HWND window_ = nullptr;
 };
 
 void SetString(HKEY root, const std::string& path, const char* name, const std::string& value) {
@@ -56,6 +187,7 @@ void SetString(HKEY root, const std::string& path, const char* name, const std::
 }  // namespace
 
 OBJECT_ENTRY_AUTO(CLSID_FakeHelper, CFakeHelper)
+OBJECT_ENTRY_AUTO(CLSID_FakeBand, CFakeBand)
 
 HV_MODULE_EXPORT BOOL DllMain(HINSTANCE hInstance, DWORD dwReason, LPVOID lpReserved) {
   if (dwReason == DLL_PROCESS_ATTACH) {
@@ -65,6 +197,10 @@ HV_MODULE_EXPORT BOOL DllMain(HINSTANCE hInstance, DWORD dwReason, LPVOID lpRese
     g_instance = hInstance;
   }
   return _AtlModule.DllMain(dwReason, lpReserved);
+}
+
+HV_MODULE_EXPORT void HostFakeHelperUnlock() {
+  while (_AtlModule.GetLockCount() > 0) _AtlModule.Unlock();
 }
 
 HV_MODULE_EXPORT HRESULT DllCanUnloadNow() { return _AtlModule.DllCanUnloadNow(); }
