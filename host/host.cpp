@@ -16,6 +16,9 @@
 namespace host {
 namespace {
 
+// How many pages one command may load before the host stops it.
+constexpr std::size_t kMostLoadsPerCommand = 32;
+
 using platform::Visible;
 using platform::browser::Element;
 
@@ -270,7 +273,13 @@ void Host::CloseWindow(std::size_t index) {
 
 bool Host::RunLoads(BrowserWindow& window, bool remember) {
   const std::shared_ptr<platform::browser::Document> before = window.document;
-  if (platform::browser::RunPendingNavigations() == 0) return false;
+  // A page whose handlers send it again on every load would never let the
+  // person in again.
+  if (platform::browser::RunPendingNavigations(kMostLoadsPerCommand) == 0) return false;
+  if (platform::browser::PendingNavigationCount() > 0) {
+    platform::browser::DiscardPendingNavigations();
+    out_ << "The page keeps loading pages; stopped after " << kMostLoadsPerCommand << ".\n";
+  }
   const std::shared_ptr<platform::browser::Document> now = window.browser->CurrentDocument();
   if (remember && before && now != before) window.history.push_back(before->Url());
   window.document = now;

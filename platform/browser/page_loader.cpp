@@ -48,9 +48,9 @@ std::optional<FetchedPage> TextPageLoader::Load(const PageRequest& request) {
 
 void QueueNavigation(std::function<void()> navigation) { S().queue.push_back(std::move(navigation)); }
 
-std::size_t RunPendingNavigations() {
+std::size_t RunPendingNavigations(std::size_t limit) {
   std::size_t run = 0;
-  while (!S().queue.empty()) {
+  while (!S().queue.empty() && run < limit) {
     std::function<void()> next = std::move(S().queue.front());
     S().queue.pop_front();
     next();

@@ -6,6 +6,7 @@
 // RunPendingNavigations).
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -49,9 +50,9 @@ class TextPageLoader final : public PageLoader {
 
 // --- the queue ---
 void QueueNavigation(std::function<void()> navigation);
-// Runs queued navigations, those they queue too, until none is left; the
-// number run.
-std::size_t RunPendingNavigations();
+// Runs queued navigations, those they queue too, until none is left or
+// `limit` have run; the number run. What is still queued then stays queued.
+std::size_t RunPendingNavigations(std::size_t limit = SIZE_MAX);
 std::size_t PendingNavigationCount();
 void DiscardPendingNavigations();
 

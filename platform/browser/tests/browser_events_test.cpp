@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/browser/tests/fake_objects.h"
 #include "platform/browser/web_browser.h"
 #include "platform/ui/services/messagebox.h"
@@ -260,6 +262,23 @@ TEST_F(BrowserEventsTest, TheBrowsersCallsFailOrGiveNullOnDemand) {
   auto other = Make<CEventSink>();
   DWORD otherCookie = 0;
   EXPECT_TRUE(FAILED(AtlAdvise(browser.Browser(), other->GetUnknown(), DIID_DWebBrowserEvents2, &otherCookie)));
+}
+
+// A navigation that queues itself again on every run: a run with a limit
+// stops after that many and leaves the next one queued.
+TEST(NavigationQueueTest, ARunWithALimitStopsAndKeepsTheRest) {
+  std::function<void()> again;
+  int runs = 0;
+  again = [&] {
+    ++runs;
+    platform::browser::QueueNavigation(again);
+  };
+  platform::browser::QueueNavigation(again);
+  EXPECT_EQ(RunPendingNavigations(5), 5u);
+  EXPECT_EQ(runs, 5);
+  EXPECT_EQ(platform::browser::PendingNavigationCount(), 1u);
+  platform::browser::DiscardPendingNavigations();
+  EXPECT_EQ(RunPendingNavigations(), 0u);
 }
 
 }  // namespace
