@@ -386,6 +386,7 @@ void Host::Help() {
           "  ctrl+1, ctrl+2  press a key in this window (any key by name: f5, shift+tab, a)\n"
           "  menu [input N | link N]  right-click the page, control N or link N\n"
           "  toolbar [N]     list the toolbar's buttons, or press button N\n"
+          "  script-error [TEXT]  raise a script error on the page (pages run no scripts)\n"
           "  show            show this window again\n"
           "  help, quit\n";
 }
@@ -623,6 +624,12 @@ bool Host::Execute(const std::string& line) {
     }
   } else if (command == "menu") {
     if (needPage()) RightClick(*window, words);
+  } else if (command == "script-error") {
+    if (needPage()) {
+      const std::string text = After(line, 1);
+      const bool goOn = window->browser->RaiseScriptError(text.empty() ? "Script error" : text);
+      out_ << (goOn ? "Scripts go on running on this page.\n" : "Scripts stop on this page.\n");
+    }
   } else if (command == "toolbar") {
     if (window == nullptr) {
       out_ << "No window is open.\n";

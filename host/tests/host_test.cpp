@@ -10,6 +10,7 @@
 
 #include "platform/browser/fetch.h"
 #include "platform/browser/tests/fake_objects.h"
+#include "platform/ui/services/messagebox.h"
 #include "platform/ui/windowing/keyboard.h"
 #include "testing/loopback_server.h"
 #include "testing/test_environment.h"
@@ -198,6 +199,19 @@ TEST_F(HostTest, FollowBackReloadAndGetForms) {
   EXPECT_EQ(urls, (std::vector<std::string>{"https://a.test/", "https://a.test/b?x=1", "https://a.test/b?x=1",
                                             "https://a.test/", "https://a.test/find?q=a+b"}));
   EXPECT_EQ(pages_.requests[1].referrer, "https://a.test/");
+}
+
+// A script error raised by command: with no handler that takes it, the
+// browser's own box asks whether scripts go on.
+TEST_F(HostTest, AScriptErrorShowsTheBrowsersBoxAndItsAnswerCounts) {
+  pages_.SetPage("https://a.test/", "<title>A</title>");
+  Browser().NewWindow("https://a.test/");
+  ui().AnswerBox(IDYES);
+  EXPECT_EQ(Say("script-error 'x' is undefined"), "Scripts go on running on this page.\n");
+  ui().AnswerBox(IDNO);
+  EXPECT_EQ(Say("script-error"), "Scripts stop on this page.\n");
+  ASSERT_EQ(ui().BoxTexts().size(), 2u);
+  EXPECT_NE(ui().BoxTexts()[0].find("'x' is undefined"), std::string::npos);
 }
 
 // A form or link in a frame loads its page into that frame alone; the
