@@ -126,14 +126,7 @@ void Sandbox::InstallProgramKey() { SetDBasePath(dataDir_); }
 void Sandbox::SetDBasePath(const std::string& value) { SetProgramString("DBasePath", value); }
 
 void Sandbox::SetProgramString(const std::string& name, const std::string& value) {
-  HKEY key = nullptr;
-  const std::string path = std::string("Software\\Solvane\\Draventis");
-  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
-            ERROR_SUCCESS);
-  ASSERT_EQ(RegSetValueExA(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                           static_cast<DWORD>(value.size() + 1)),
-            ERROR_SUCCESS);
-  RegCloseKey(key);
+  SetRegistryString(HKEY_LOCAL_MACHINE, "Software\\Solvane\\Draventis", name, value);
 }
 
 void Sandbox::DeleteProgramValue(const std::string& name) {
@@ -145,6 +138,17 @@ void Sandbox::DeleteProgramValue(const std::string& name) {
 }
 
 void Sandbox::DeleteProgramKey() { RegDeleteTreeA(HKEY_LOCAL_MACHINE, "Software\\Solvane\\Draventis"); }
+
+void SetRegistryString(HKEY root, const std::string& path, const std::string& name, const std::string& value) {
+  HKEY key = nullptr;
+  const LONG created = RegCreateKeyExA(root, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr);
+  ASSERT_EQ(created, ERROR_SUCCESS) << path;
+  EXPECT_EQ(RegSetValueExA(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                           static_cast<DWORD>(value.size() + 1)),
+            ERROR_SUCCESS)
+      << path << "\\" << name;
+  RegCloseKey(key);
+}
 
 std::string ReadFileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/win_types.h"
 #include "platform/system/clock.h"
 #include "platform/system/process.h"
 #include "platform/ui/backends/scripted_backend.h"
@@ -87,6 +88,9 @@ class SandboxTest : public ::testing::Test {
  private:
   std::unique_ptr<Sandbox> sandbox_;
 };
+
+// Sets a string value, creating its key; a failure fails the test.
+void SetRegistryString(HKEY root, const std::string& path, const std::string& name, const std::string& value);
 
 // Whole-file helpers.
 std::string ReadFileBytes(const std::string& path);

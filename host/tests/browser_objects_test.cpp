@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "host/first_run.h"
+#include "host/tests/fake_helper_trace.h"
 #include "platform/com/module_loader.h"
 #include "platform/registry/registry.h"
 #include "testing/test_environment.h"
@@ -14,19 +15,6 @@ namespace {
 
 constexpr char kMissingClass[] = "{11111111-2222-4333-8444-555555555555}";
 constexpr char kBrokenClass[] = "{66666666-7777-4888-9999-AAAAAAAAAAAA}";
-
-void SetString(HKEY root, const std::string& path, const char* name, const std::string& value) {
-  HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyExA(root, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr), ERROR_SUCCESS);
-  RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                 static_cast<DWORD>(value.size() + 1));
-  RegCloseKey(key);
-}
-
-std::string Trace() {
-  const char* trace = std::getenv("HOST_FAKE_HELPER_TRACE");
-  return trace != nullptr ? trace : "";
-}
 
 // Stands for the browser object the helpers are sited on.
 class FakeSite final : public IUnknown {
@@ -55,11 +43,11 @@ class BrowserObjectsTest : public testing_support::SandboxTest {
 
 TEST_F(BrowserObjectsTest, ListedHelpersAreCreatedSitedAndReleasedAndTheBrokenOnesCostOneLineEach) {
   // Listed without a registered class, and with a module file that is gone.
-  SetString(HKEY_LOCAL_MACHINE, std::string(host::kHelpersKey) + "\\" + kMissingClass, "", "missing");
-  SetString(HKEY_LOCAL_MACHINE, std::string(host::kHelpersKey) + "\\" + kBrokenClass, "", "broken");
-  SetString(HKEY_CLASSES_ROOT, std::string("CLSID\\") + kBrokenClass + "\\InprocServer32", "",
+  testing_support::SetRegistryString(HKEY_LOCAL_MACHINE, std::string(host::kHelpersKey) + "\\" + kMissingClass, "", "missing");
+  testing_support::SetRegistryString(HKEY_LOCAL_MACHINE, std::string(host::kHelpersKey) + "\\" + kBrokenClass, "", "broken");
+  testing_support::SetRegistryString(HKEY_CLASSES_ROOT, std::string("CLSID\\") + kBrokenClass + "\\InprocServer32", "",
             sandbox().Root() + "/gone.so");
-  SetString(HKEY_LOCAL_MACHINE, host::kHelpersKey + std::string("\\not a class"), "", "ignored");
+  testing_support::SetRegistryString(HKEY_LOCAL_MACHINE, host::kHelpersKey + std::string("\\not a class"), "", "ignored");
   ASSERT_EQ(host::ListedHelpers().size(), 3u);
 
   FakeSite site;
@@ -68,7 +56,7 @@ TEST_F(BrowserObjectsTest, ListedHelpersAreCreatedSitedAndReleasedAndTheBrokenOn
 
   ASSERT_EQ(helpers.size(), 1u) << out.str();
   EXPECT_EQ(platform::com::GuidToString(helpers[0].clsid), "{6A1D2C3B-4E5F-4A6B-9C7D-8E9F0A1B2C3D}");
-  EXPECT_EQ(Trace(), "site");
+  EXPECT_EQ(host_test::FakeHelperTrace(), "site");
   EXPECT_GT(site.refs, 1u) << "the helper keeps its site";
   EXPECT_TRUE(platform::com::IsLoadedModule(helpers[0].module));
   const std::string said = out.str();
@@ -78,14 +66,14 @@ TEST_F(BrowserObjectsTest, ListedHelpersAreCreatedSitedAndReleasedAndTheBrokenOn
 
   const HMODULE module = helpers[0].module;
   host::ReleaseObjects(helpers);
-  EXPECT_EQ(Trace(), "site unsite gone");
+  EXPECT_EQ(host_test::FakeHelperTrace(), "site unsite gone");
   EXPECT_EQ(site.refs, 1u);
   EXPECT_FALSE(platform::com::IsLoadedModule(module));
 }
 
 TEST_F(BrowserObjectsTest, BandsAreTheClassesNamedByTheToolbarKeysValues) {
-  SetString(HKEY_LOCAL_MACHINE, host::kToolbarKey, "{B5E0936A-2C47-4F1D-8E6B-7A19D4C30E25}", "");
-  SetString(HKEY_LOCAL_MACHINE, host::kToolbarKey, "ShowDiscussionButton", "Yes");
+  testing_support::SetRegistryString(HKEY_LOCAL_MACHINE, host::kToolbarKey, "{B5E0936A-2C47-4F1D-8E6B-7A19D4C30E25}", "");
+  testing_support::SetRegistryString(HKEY_LOCAL_MACHINE, host::kToolbarKey, "ShowDiscussionButton", "Yes");
   const std::vector<CLSID> bands = host::ListedBands();
   ASSERT_EQ(bands.size(), 1u);
   EXPECT_EQ(platform::com::GuidToString(bands[0]), "{B5E0936A-2C47-4F1D-8E6B-7A19D4C30E25}");

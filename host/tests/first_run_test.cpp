@@ -33,14 +33,6 @@ std::optional<std::string> ReadString(HKEY root, const char* path, const char* n
   return std::string(buffer);
 }
 
-void SetString(HKEY root, const char* path, const char* name, const std::string& value) {
-  HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyExA(root, path, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr), ERROR_SUCCESS);
-  RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                 static_cast<DWORD>(value.size() + 1));
-  RegCloseKey(key);
-}
-
 DWORD Registrations() {
   HKEY key = nullptr;
   if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\HostTests", 0, KEY_READ, &key) != ERROR_SUCCESS) return 0;
@@ -115,7 +107,7 @@ TEST_F(FirstRunTest, AnExistingProgramKeyKeepsItsDataDirectory) {
 
 TEST_F(FirstRunTest, RegistrationIsRedoneWhenItNamesAFileThatIsGone) {
   Run();
-  SetString(HKEY_CLASSES_ROOT, kHelperServer, "", sandbox_.Root() + "/moved-away.so");
+  testing_support::SetRegistryString(HKEY_CLASSES_ROOT, kHelperServer, "", sandbox_.Root() + "/moved-away.so");
   EXPECT_FALSE(host::HelpersRegistered());
 
   Run();

@@ -11,6 +11,7 @@
 #include "host/first_run.h"
 #include "host/host.h"
 #include "platform/browser/fetch.h"
+#include "host/tests/fake_helper_trace.h"
 #include "platform/com/module_loader.h"
 #include "platform/registry/registry.h"
 #include "testing/test_environment.h"
@@ -19,19 +20,6 @@ namespace {
 
 constexpr char kBandClass[] = "{7B2E3D4C-5F60-4B7C-8D8E-9FA0B1C2D3E4}";
 constexpr char kGoneClass[] = "{66666666-7777-4888-9999-AAAAAAAAAAAA}";
-
-void SetString(HKEY root, const std::string& path, const char* name, const std::string& value) {
-  HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyExA(root, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr), ERROR_SUCCESS);
-  RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                 static_cast<DWORD>(value.size() + 1));
-  RegCloseKey(key);
-}
-
-std::string Trace() {
-  const char* trace = std::getenv("HOST_FAKE_HELPER_TRACE");
-  return trace != nullptr ? trace : "";
-}
 
 std::size_t Lines(const std::string& text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')); }
 
@@ -53,8 +41,8 @@ class HostObjectsTest : public testing_support::SandboxTest {
     SandboxTest::TearDown();
   }
   void ListBand(const std::string& clsid, const std::string& path) {
-    SetString(HKEY_LOCAL_MACHINE, host::kToolbarKey, clsid.c_str(), "");
-    SetString(HKEY_CLASSES_ROOT, "CLSID\\" + clsid + "\\InprocServer32", "", path);
+    testing_support::SetRegistryString(HKEY_LOCAL_MACHINE, host::kToolbarKey, clsid.c_str(), "");
+    testing_support::SetRegistryString(HKEY_CLASSES_ROOT, "CLSID\\" + clsid + "\\InprocServer32", "", path);
   }
 
   platform::browser::RecordingFetcher pages_;
@@ -67,16 +55,16 @@ TEST_F(HostObjectsTest, TheHelperIsSitedHearsEachPageInOrderAndIsUnsitedAtClose)
     host::BrowserWindow& window = browser.NewWindow("https://a.test/");
     ASSERT_EQ(window.helpers.size(), 1u) << out_.str();
     EXPECT_TRUE(platform::com::IsLoadedModule(window.helpers[0].module));
-    EXPECT_EQ(Trace(), "site nav https://a.test/ nav https://a.test/f doc https://a.test/f doc https://a.test/");
+    EXPECT_EQ(host_test::FakeHelperTrace(), "site nav https://a.test/ nav https://a.test/f doc https://a.test/f doc https://a.test/");
     unsetenv("HOST_FAKE_HELPER_TRACE");
     browser.Execute("reload");
-    EXPECT_EQ(Trace(), "nav https://a.test/ nav https://a.test/f doc https://a.test/f doc https://a.test/");
+    EXPECT_EQ(host_test::FakeHelperTrace(), "nav https://a.test/ nav https://a.test/f doc https://a.test/f doc https://a.test/");
     unsetenv("HOST_FAKE_HELPER_TRACE");
     const HMODULE module = window.helpers[0].module;
     out_.str("");
     browser.Execute("close");
     // Quit while still sited; unsited after; gone once released.
-    EXPECT_EQ(Trace(), "quit unsite gone");
+    EXPECT_EQ(host_test::FakeHelperTrace(), "quit unsite gone");
     EXPECT_EQ(out_.str(), "Window 1 closed.\n");
     // The module stays until the host quits.
     EXPECT_TRUE(platform::com::IsLoadedModule(module));
@@ -85,7 +73,7 @@ TEST_F(HostObjectsTest, TheHelperIsSitedHearsEachPageInOrderAndIsUnsitedAtClose)
     EXPECT_FALSE(platform::com::IsLoadedModule(module));
     EXPECT_EQ(out_.str(), "Window 1 closed.\n");
   }
-  EXPECT_EQ(Trace(), "");
+  EXPECT_EQ(host_test::FakeHelperTrace(), "");
 }
 
 TEST_F(HostObjectsTest, QuitUnloadsTheModulesAndNamesOneStillInUseOnce) {
@@ -117,7 +105,7 @@ TEST_F(HostObjectsTest, TheDemoPageIsHeardFromTheLocalSite) {
   platform::browser::SetFetcher(nullptr);
   host::Host browser(out_);
   browser.NewWindow("https://mail.example.test/");
-  EXPECT_EQ(Trace(), "site nav https://mail.example.test/ doc https://mail.example.test/") << out_.str();
+  EXPECT_EQ(host_test::FakeHelperTrace(), "site nav https://mail.example.test/ doc https://mail.example.test/") << out_.str();
 }
 
 TEST_F(HostObjectsTest, ListedBandsAreSitedOnTheBandSiteAndClosedWithTheWindow) {
@@ -127,10 +115,10 @@ TEST_F(HostObjectsTest, ListedBandsAreSitedOnTheBandSiteAndClosedWithTheWindow) 
   ASSERT_EQ(window.browser->Bands().size(), 1u) << out_.str();
   EXPECT_EQ(platform::com::GuidToString(window.browser->Bands()[0].clsid), kBandClass);
   EXPECT_TRUE(window.browser->Bands()[0].shown);
-  EXPECT_EQ(Trace(), "site band site band shown");
+  EXPECT_EQ(host_test::FakeHelperTrace(), "site band site band shown");
   unsetenv("HOST_FAKE_HELPER_TRACE");
   browser.Execute("close");
-  EXPECT_EQ(Trace(), "quit band closed band unsite unsite gone band gone");
+  EXPECT_EQ(host_test::FakeHelperTrace(), "quit band closed band unsite unsite gone band gone");
 }
 
 TEST_F(HostObjectsTest, ToolbarListsTheBandsButtonsAndPressesOne) {
@@ -147,7 +135,7 @@ TEST_F(HostObjectsTest, ToolbarListsTheBandsButtonsAndPressesOne) {
   unsetenv("HOST_FAKE_HELPER_TRACE");
   out_.str("");
   browser.Execute("toolbar 1");
-  EXPECT_EQ(Trace(), "band command 101");
+  EXPECT_EQ(host_test::FakeHelperTrace(), "band command 101");
   EXPECT_EQ(out_.str(), "");
   struct Case {
     const char* command;
@@ -160,7 +148,7 @@ TEST_F(HostObjectsTest, ToolbarListsTheBandsButtonsAndPressesOne) {
     EXPECT_NE(out_.str().find(c.said), std::string::npos) << c.command << ": " << out_.str();
     EXPECT_EQ(Lines(out_.str()), 1u) << c.command;
   }
-  EXPECT_EQ(Trace(), "band command 101");
+  EXPECT_EQ(host_test::FakeHelperTrace(), "band command 101");
 }
 
 TEST_F(HostObjectsTest, ShowBrowserBarMakesAListedBandOnce) {
@@ -208,7 +196,7 @@ TEST_F(HostObjectsTest, ObjectsThatCannotBeMadeCostOneLineEachAndTheWindowRunsWi
   host::Host browser(out_);
   host::BrowserWindow& window = browser.NewWindow("https://a.test/");
   EXPECT_TRUE(window.helpers.empty());
-  EXPECT_EQ(Trace(), "");
+  EXPECT_EQ(host_test::FakeHelperTrace(), "");
   const std::string said = out_.str();
   EXPECT_NE(said.find("cannot be created"), std::string::npos) << said;
   EXPECT_EQ(said.find("cannot be created"), said.rfind("cannot be created")) << said;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/registry/registry.h"
+#include "testing/test_environment.h"
 
 namespace registry_reading {
 
@@ -72,13 +73,7 @@ inline std::vector<std::string> SubkeyNames(HKEY hive, const std::string& path) 
 }
 
 inline void SetString(HKEY hive, const std::string& path, const std::string& name, const std::string& value) {
-  HKEY key = nullptr;
-  if (RegCreateKeyExA(hive, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) != ERROR_SUCCESS) {
-    return;
-  }
-  RegSetValueExA(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                 static_cast<DWORD>(value.size() + 1));
-  RegCloseKey(key);
+  testing_support::SetRegistryString(hive, path, name, value);
 }
 
 }  // namespace registry_reading
