@@ -9,6 +9,16 @@ using platform::com::BstrToUtf8;
 
 BSTR Text(const std::string& text) { return platform::com::AllocUtf8String(text.c_str()); }
 
+// A failure switch set for a call: E_FAIL, or S_OK with the caller's out
+// pointer left NULL. S_FALSE when none is set and the call goes on.
+HRESULT Switched(const ModelObject& object, Call call) {
+  switch (OutcomeOf(object, call)) {
+    case Outcome::Fail: return E_FAIL;
+    case Outcome::Null: return S_OK;
+    default: return S_FALSE;
+  }
+}
+
 HRESULT OutText(const std::optional<std::string>& text, BSTR* out) {
   if (out == nullptr) return E_POINTER;
   *out = text ? Text(*text) : nullptr;
@@ -49,11 +59,7 @@ class HtmlLocation final : public DispatchObject<IHTMLLocation> {
   STDMETHOD(get_href)(BSTR* p) override {
     if (p == nullptr) return E_POINTER;
     *p = nullptr;
-    switch (OutcomeOf(*document_, Call::Href)) {
-      case Outcome::Fail: return E_FAIL;
-      case Outcome::Null: return S_OK;
-      default: break;
-    }
+    if (const HRESULT switched = Switched(*document_, Call::Href); switched != S_FALSE) return switched;
     *p = Text(document_->Url());
     return S_OK;
   }
@@ -83,11 +89,7 @@ HRESULT CollectionItem(const ModelObject& switches, const ElementCollection& ite
                        const DocumentLinkPtr& link, IDispatch** pdisp) {
   if (pdisp == nullptr) return E_POINTER;
   *pdisp = nullptr;
-  switch (OutcomeOf(switches, Call::Item)) {
-    case Outcome::Fail: return E_FAIL;
-    case Outcome::Null: return S_OK;
-    default: break;
-  }
+  if (const HRESULT switched = Switched(switches, Call::Item); switched != S_FALSE) return switched;
   Element* found = nullptr;
   LONG position = 0;
   if (IndexOf(name, position)) {
@@ -201,11 +203,7 @@ class HtmlDocument final
     if (p == nullptr) return E_POINTER;
     *p = nullptr;
     if (model_ == nullptr) return E_UNEXPECTED;
-    switch (OutcomeOf(*model_, Call::Location)) {
-      case Outcome::Fail: return E_FAIL;
-      case Outcome::Null: return S_OK;
-      default: break;
-    }
+    if (const HRESULT switched = Switched(*model_, Call::Location); switched != S_FALSE) return switched;
     if (!location_) location_ = new HtmlLocation(document_);
     return HandOut<IHTMLLocation>(location_, p);
   }
@@ -213,11 +211,7 @@ class HtmlDocument final
     if (p == nullptr) return E_POINTER;
     *p = nullptr;
     if (model_ == nullptr) return E_UNEXPECTED;
-    switch (OutcomeOf(*model_, Call::Frames)) {
-      case Outcome::Fail: return E_FAIL;
-      case Outcome::Null: return S_OK;
-      default: break;
-    }
+    if (const HRESULT switched = Switched(*model_, Call::Frames); switched != S_FALSE) return switched;
     *p = FramesObject(*model_, link_).Detach();
     return S_OK;
   }
@@ -268,11 +262,7 @@ class HtmlDocument final
     if (p == nullptr) return E_POINTER;
     *p = nullptr;
     if (model_ == nullptr) return E_UNEXPECTED;
-    switch (OutcomeOf(*model_, call)) {
-      case Outcome::Fail: return E_FAIL;
-      case Outcome::Null: return S_OK;
-      default: break;
-    }
+    if (const HRESULT switched = Switched(*model_, call); switched != S_FALSE) return switched;
     *p = CollectionObject(call == Call::All ? model_->All() : model_->Forms(), document_, link_).Detach();
     return S_OK;
   }
@@ -285,11 +275,7 @@ STDMETHODIMP HtmlWindow::get_document(IHTMLDocument2** p) {
   if (p == nullptr) return E_POINTER;
   *p = nullptr;
   if (model_ == nullptr) return E_UNEXPECTED;
-  switch (OutcomeOf(*model_, Call::Document)) {
-    case Outcome::Fail: return E_FAIL;
-    case Outcome::Null: return S_OK;
-    default: break;
-  }
+  if (const HRESULT switched = Switched(*model_, Call::Document); switched != S_FALSE) return switched;
   if (!model_->ParentMayAccess()) return E_ACCESSDENIED;
   CComPtr<IDispatch> document = DocumentObject(model_->SharedContentDocument(), link_);
   // A frame showing something that is not HTML has no HTML document.
@@ -476,11 +462,7 @@ class HtmlElement final
     *p = nullptr;
     const InputElement* input = model_ != nullptr ? model_->AsInput() : nullptr;
     if (input == nullptr) return E_UNEXPECTED;
-    switch (OutcomeOf(*input, Call::Form)) {
-      case Outcome::Fail: return E_FAIL;
-      case Outcome::Null: return S_OK;
-      default: break;
-    }
+    if (const HRESULT switched = Switched(*input, Call::Form); switched != S_FALSE) return switched;
     if (input->Form() == nullptr) return S_OK;
     CComPtr<IDispatch> form = ElementObject(*input->Form(), link_);
     return form->QueryInterface(IID_IHTMLFormElement, reinterpret_cast<void**>(p));
@@ -506,11 +488,7 @@ class HtmlElement final
     *p = nullptr;
     const FormElement* form = model_ != nullptr ? model_->AsForm() : nullptr;
     if (form == nullptr) return E_UNEXPECTED;
-    switch (OutcomeOf(*form, call)) {
-      case Outcome::Fail: return E_FAIL;
-      case Outcome::Null: return S_OK;
-      default: break;
-    }
+    if (const HRESULT switched = Switched(*form, call); switched != S_FALSE) return switched;
     switch (call) {
       case Call::Action: return OutText(form->Action(), p);
       case Call::Method: return OutText(form->Method(), p);
