@@ -1,4 +1,18 @@
-// The module is the core library linked whole into one shared object; the
-// exported entry points live with the module's own code. Each is marked
-// HV_MODULE_EXPORT (platform/com/module_loader.h) and listed in
-// module/export/exports.map, which keeps everything else inside the module.
+// The module's entry points, each handing over to the module object.
+
+#include "module/haldoverine_module.h"
+#include "platform/com/module_loader.h"
+
+HV_MODULE_EXPORT BOOL DllMain(HINSTANCE, DWORD dwReason, LPVOID lpReserved) {
+  return _AtlModule.DllMain(dwReason, lpReserved);
+}
+
+HV_MODULE_EXPORT HRESULT DllCanUnloadNow() { return _AtlModule.DllCanUnloadNow(); }
+
+HV_MODULE_EXPORT HRESULT DllGetClassObject(REFCLSID rclsid, REFIID riid, LPVOID* ppv) {
+  return _AtlModule.DllGetClassObject(rclsid, riid, ppv);
+}
+
+HV_MODULE_EXPORT HRESULT DllRegisterServer() { return _AtlModule.DllRegisterServer(TRUE); }
+
+HV_MODULE_EXPORT HRESULT DllUnregisterServer() { return _AtlModule.DllUnregisterServer(TRUE); }

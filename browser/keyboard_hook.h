@@ -1,0 +1,15 @@
+#pragma once
+// Ctrl+1 and Ctrl+2: one keyboard hook per process for every thread of the
+// desktop, installed by the first page processed in the process.
+
+#include "platform/base/win_types.h"
+#include "platform/ui/windowing/keyboard.h"
+
+extern HHOOK g_hKeyboardHook;
+extern BYTE g_bKeyboardHookInstalled;
+
+LRESULT KeyboardHookProc(int nCode, WPARAM wParam, LPARAM lParam);
+
+// Removes the hook once no browser helper of the process is registered, so
+// that no key reaches a helper that is gone or a module that unloads.
+void RemoveKeyboardHookIfUnused();
