@@ -7,5 +7,6 @@ void RegisterProgramResources() {
   std::call_once(registered, [] {
     RegisterDatabaseDialogs();
     RegisterModuleVersion();
+    RegisterModuleComponents();
   });
 }

@@ -11,3 +11,5 @@ void RegisterProgramResources();
 void RegisterDatabaseDialogs();
 // The module's version resource (product name, file version).
 void RegisterModuleVersion();
+// The module's registry script, type library and name.
+void RegisterModuleComponents();

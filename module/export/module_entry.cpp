@@ -3,8 +3,8 @@
 #include "module/haldoverine_module.h"
 #include "platform/com/module_loader.h"
 
-HV_MODULE_EXPORT BOOL DllMain(HINSTANCE, DWORD dwReason, LPVOID lpReserved) {
-  return _AtlModule.DllMain(dwReason, lpReserved);
+HV_MODULE_EXPORT BOOL DllMain(HINSTANCE hInstance, DWORD dwReason, LPVOID lpReserved) {
+  return _AtlModule.DllMain(hInstance, dwReason, lpReserved);
 }
 
 HV_MODULE_EXPORT HRESULT DllCanUnloadNow() { return _AtlModule.DllCanUnloadNow(); }

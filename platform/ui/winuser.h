@@ -14,5 +14,6 @@
 #include "platform/ui/services/library.h"
 #include "platform/ui/services/menu.h"
 #include "platform/ui/services/messagebox.h"
+#include "platform/ui/services/string_table.h"
 #include "platform/ui/controls/toolbar.h"
 #include "platform/ui/windowing/window.h"
