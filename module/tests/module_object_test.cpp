@@ -12,7 +12,9 @@
 #include "database/module_instance.h"
 #include "module/haldoverine_module.h"
 #include "module/module_globals.h"
+#include "platform/com/com_resources.h"
 #include "platform/system/version.h"
+#include "platform/ui/services/string_table.h"
 #include "testing/test_environment.h"
 
 namespace {
@@ -66,6 +68,18 @@ TEST_F(ModuleObjectTest, AttachKeepsTheHandleItWasGivenForTheProgramAndTheDataba
   EXPECT_EQ(ModuleInstance(), nullptr);
   // Other reasons do not look at the key.
   EXPECT_TRUE(_AtlModule.DllMain(module, DLL_THREAD_ATTACH, nullptr));
+}
+
+TEST_F(ModuleObjectTest, TheModuleObjectBringsTheModulesResources) {
+  char name[32];
+  EXPECT_EQ(LoadStringA(nullptr, IDS_PROJNAME, name, sizeof name), 11);
+  EXPECT_STREQ(name, "HALDOVERINE");
+  EXPECT_TRUE(platform::com::FindRegistryResource(nullptr, static_cast<int>(IDR_HALDOVERINE)).has_value());
+  auto library = platform::com::FindTypeLibResource(nullptr, 1);
+  ASSERT_NE(library, nullptr);
+  EXPECT_EQ(library->name, "HALDOVERINE");
+  EXPECT_EQ(library->libid, LIBID_HALDOVERINELib);
+  EXPECT_EQ(library->types.size(), 4u);
 }
 
 TEST_F(ModuleObjectTest, TheModuleStaysWhileTheKeyboardHookIsSet) {
