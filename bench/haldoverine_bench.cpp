@@ -58,6 +58,12 @@ Timing Measure(int reps, const std::function<void()>& prepare, const std::functi
                const std::function<void()>& floor) {
   std::vector<double> values;
   std::vector<double> floors;
+  // One round first that is not counted, so that neither side pays for
+  // caches the other has warmed.
+  prepare();
+  call();
+  prepare();
+  floor();
   for (int i = 0; i < reps; ++i) {
     prepare();
     auto start = Clock::now();
@@ -283,13 +289,20 @@ void PageFigure(bench::Sandbox&) {
   platform::browser::DiscardPendingNavigations();
 }
 
+void Growths(CLittleBigDataBase& db, const std::string& urlPath);
+
 long MaxRssKilobytes() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   return usage.ru_maxrss;
 }
 
-int Run() {
+// Whether a part of the run was asked for: all of them when none was named.
+bool Wanted(const std::vector<std::string>& parts, const char* part) {
+  return parts.empty() || std::find(parts.begin(), parts.end(), part) != parts.end();
+}
+
+int Run(const std::vector<std::string>& parts) {
   bench::Sandbox sandbox;
   // Built before main, it read the start-up registry.
   g_BhoDataBase.Initialize();
@@ -303,12 +316,21 @@ int Run() {
   }
 
   PrintHeader();
-  const Growth main = MeasureUrlTable(db, urlPath, 10000, 9);
-  PrintFigure("recall (10000 records)", main.recall, 3.0);
-  PrintFigure("store (10000 records)", main.store, 3.0);
-  SessionFigures(db, userPath);
-  PageFigure(sandbox);
+  if (Wanted(parts, "url")) {
+    const Growth main = MeasureUrlTable(db, urlPath, 10000, 9);
+    PrintFigure("recall (10000 records)", main.recall, 3.0);
+    PrintFigure("store (10000 records)", main.store, 3.0);
+  }
+  if (Wanted(parts, "session")) SessionFigures(db, userPath);
+  if (Wanted(parts, "page")) PageFigure(sandbox);
+  if (Wanted(parts, "growth")) Growths(db, urlPath);
 
+  if (sandbox.UnexpectedBoxes() != 0) Fail(std::to_string(sandbox.UnexpectedBoxes()) + " unexpected boxes");
+  std::printf("\n%d figure(s) missed their goal; %d failure(s)\n", g_misses, g_failures);
+  return g_failures == 0 ? 0 : 1;
+}
+
+void Growths(CLittleBigDataBase& db, const std::string& urlPath) {
   std::printf("\ngrowth\n");
   PrintHeader();
   struct Size {
@@ -341,17 +363,15 @@ int Run() {
   PrintRatio("memory:file 100k", static_cast<double>(std::max(results[2].recallPeak, results[2].storePeak)),
              static_cast<double>(results[2].fileSize), 4.0, "(heap peak of a call against the file)");
   std::printf("process peak resident set: %.1f MB\n", static_cast<double>(MaxRssKilobytes()) / 1024.0);
-
-  if (sandbox.UnexpectedBoxes() != 0) Fail(std::to_string(sandbox.UnexpectedBoxes()) + " unexpected boxes");
-  std::printf("\n%d figure(s) missed their goal; %d failure(s)\n", g_misses, g_failures);
-  return g_failures == 0 ? 0 : 1;
 }
 
 }  // namespace
 
-int main() {
+// Arguments name the parts to run (url, session, page, growth); none runs
+// them all.
+int main(int argc, char** argv) {
   try {
-    return Run();
+    return Run(std::vector<std::string>(argv + 1, argv + argc));
   } catch (const std::exception& e) {
     std::fprintf(stderr, "bench: %s\n", e.what());
     return 2;
