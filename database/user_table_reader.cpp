@@ -31,6 +31,16 @@ Next Reader::Read(CGlobalUserEntry& record) {
   return status == PARSE_END ? Next::kEnd : Next::kDamaged;
 }
 
+Next Reader::ReadScratch(CGlobalUserEntry& record) {
+  if (stream_ == nullptr) return Next::kEnd;
+  record.m_bFound = 0;
+  for (const auto& field : record.Fields()) *field.length = 0;
+  const int status = record_framing::ReadRecord(stream_, record.Fields().data(), CGlobalUserEntry::kFieldCount);
+  if (status == PARSE_RECORD) return Next::kRecord;
+  Close();
+  return status == PARSE_END ? Next::kEnd : Next::kDamaged;
+}
+
 void Reader::Close() {
   if (stream_ == nullptr) return;
   std::fclose(stream_);
