@@ -53,6 +53,15 @@ RecordParser ParserInto(CLittleBigDataBase& db, CGlobalUserEntry& record) {
   };
 }
 
+RecordParser ScratchParserInto(CGlobalUserEntry& record) {
+  return [&record](const char* buffer, unsigned int start, unsigned int last, int& consumed, int& status) {
+    record.m_bFound = 0;
+    for (const auto& field : record.Fields()) *field.length = 0;
+    record_framing::ParseRecord(buffer, start, last, record.Fields().data(), CGlobalUserEntry::kFieldCount, consumed,
+                                status);
+  };
+}
+
 TextReader::TextReader(CLittleBigDataBase& db, const std::string& text)
     : text_(text, [this, &db](const char* buffer, unsigned int start, unsigned int last, int& consumed, int& status) {
         db.ParseGlobalUserEntry(buffer, start, last, *target_, consumed, status);

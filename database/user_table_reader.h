@@ -76,6 +76,9 @@ class ScratchReader {
 
 // The user table parser filling `record`, for a TableChange.
 RecordParser ParserInto(CLittleBigDataBase& db, CGlobalUserEntry& record);
+// The same for a change's own scratch record, whose slots are read only
+// through their lengths: they are not zero-filled first.
+RecordParser ScratchParserInto(CGlobalUserEntry& record);
 
 enum class ScanEnd { kEnd, kStopped, kDamaged };
 
