@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "database/data_codec.h"
 #include "database/global_user_entry.h"
@@ -56,6 +57,10 @@ constexpr char kReplaceLowLevelLog[] = "Error - Could not update/write to url da
 constexpr char kAddLowLevelLog[] = "Error - Could not append to url database in low level!\n";
 constexpr char kTooLongLog[] = "Error - The form values are too long to be stored!\n";
 constexpr char kEncipherLog[] = "Error - Could not encipher the url record to be stored!\n";
+
+// What a rewrite reserves beyond the table for the records it appends:
+// more than one record of the largest size.
+constexpr std::size_t kAppendRoom = 16384;
 
 // URLs of this many leading characters or more count as the same site.
 constexpr std::size_t kSimilarPrefix = 17;
@@ -200,7 +205,12 @@ class UrlTableRewrite {
   // False when the table could not be locked, read or rewritten.
   bool Begin() {
     if (!rewrite_.Begin(db_.m_szUrlDbPath)) return false;
-    change_.emplace(rewrite_.Content(), ScratchParserInto(parsed_));
+    // With room for the records appended, so that appending one does not
+    // copy the whole table into a buffer twice its size.
+    std::string text;
+    text.reserve(rewrite_.Content().size() + kAppendRoom);
+    text.append(rewrite_.Content());
+    change_.emplace(std::move(text), ScratchParserInto(parsed_));
     return true;
   }
   ScanEnd Find(const char* userId, const char* url, KeyRecord& hit) {
@@ -394,7 +404,8 @@ HRESULT CLittleBigDataBase::StoreUrlRecord(const char* userId, const char* url, 
   const bool keepStoredFlags = flags == -1 && (nStoreKind == STORE_KIND_PAGE || nStoreKind == STORE_KIND_REPLACE);
   bool keyFound = false;
   int preexistingFlags = 0;
-  if (nStoreKind == STORE_KIND_PAGE || keepStoredFlags) {
+  const bool searched = nStoreKind == STORE_KIND_PAGE || keepStoredFlags;
+  if (searched) {
     CUrlEntry UrlScannedEntryTmpDec;
     if (FAILED(SearchUrlTable(tableText, userId, url, UrlScannedEntryTmpDec, SEARCH_EXACT, 0))) return E_FAIL;
     keyFound = UrlScannedEntryTmpDec.GetFoundFlag() != 0;
@@ -416,9 +427,13 @@ HRESULT CLittleBigDataBase::StoreUrlRecord(const char* userId, const char* url, 
       return S_OK;
     }
     // A damaged table is reported on the copy read, before the lock is
-    // taken, so that its clear question can rewrite the file.
-    std::string probe = tableText;
-    if (FAILED(RemoveUrlRecord(probe, userId, url))) return E_FAIL;
+    // taken, so that its clear question can rewrite the file. The search
+    // above has scanned the same text up to the same record already, so
+    // only a store that did not search needs to look.
+    if (!searched) {
+      std::string probe = tableText;
+      if (FAILED(RemoveUrlRecord(probe, userId, url))) return E_FAIL;
+    }
   } else if (nQuestionMode == STORE_ADD_ONLY &&
              MessageBoxA(m_hWndOwner, kAppendQuestionText, captions::kQuestion, MB_YESNO | MB_ICONQUESTION) != IDYES) {
     return S_OK;
@@ -430,7 +445,9 @@ HRESULT CLittleBigDataBase::StoreUrlRecord(const char* userId, const char* url, 
   // have met it before.
   const char* damageText = replacePath ? kRemoveDamagedText : kSearchDamagedText;
 
-  // From here on the table as it is now counts, not the copy read above.
+  // From here on the table as it is now counts, not the copy read above,
+  // which is let go so as not to hold the table twice.
+  std::string().swap(tableText);
   UrlTableRewrite rewrite(*this);
   if (!rewrite.Begin()) {
     WriteLogMessage(writeFailure, LOG_STAMPED);
