@@ -24,6 +24,7 @@
 #include "bench/bench_data.h"
 #include "bench/bench_sandbox.h"
 #include "bench/heap_accounting.h"
+#include "browser/keyboard_hook.h"
 #include "browser/morvidex.h"
 #include "database/config_file.h"
 #include "database/data_codec.h"
@@ -265,14 +266,17 @@ void PageFigure(bench::Sandbox&) {
   int candidates = 0;
   {
     platform::browser::BrowserWindow browser;
-    helper->SetSite(browser.Browser());
+    // Not sited: no event reaches the helper, which processes each page
+    // when told to, so the figure holds one build and one processing
+    // however the browser's events are handled.
+    helper->m_spWebBrowser2 = browser.Browser();
+    helper->m_hWndBrowser = browser.Window();
     const Timing t = Measure(
         9, [] {},
         [&] {
-          // The document and its frames are built, and the helper hears
-          // that they are complete and scans them.
           if (!browser.LoadNow(site.topUrl)) Fail("the page did not load");
           platform::browser::RunPendingNavigations();
+          helper->HandleHtmlPage(1);
         },
         [&] {
           BareParse(site.topHtml);
@@ -283,8 +287,10 @@ void PageFigure(bench::Sandbox&) {
     PrintFigure("page processing (" + std::to_string(site.TotalBytes() / 1024) + " KB)", t, 1.5,
                 "(" + std::to_string(candidates) + " candidate forms)");
     browser.Close();
-    helper->SetSite(nullptr);
+    helper->m_spWebBrowser2.Release();
+    helper->m_hWndBrowser = nullptr;
   }
+  g_bKeyboardHookInstalled = 0;
   platform::browser::SetPageLoader(nullptr);
   platform::browser::DiscardPendingNavigations();
 }
