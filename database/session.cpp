@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "database/data_codec.h"
@@ -136,18 +137,30 @@ HRESULT CLittleBigDataBase::GetLoggedOnUserId(char* userId, bool& loggedOn, int 
     using user_table::Field;
     auto record = std::make_unique<CGlobalUserEntry>();
     auto plain = std::make_unique<CGlobalUserEntry>();
-    const user_table::ScanEnd end = user_table::Scan(table, *record, [&](const CGlobalUserEntry& r) {
+    // One cipher for the whole scan, made when the first record is read:
+    // every field starts the same key stream, and deriving the key again
+    // for every record is most of what a scan of a large table costs.
+    std::optional<CDataCodec> TryToCodec;
+    char status[sizeof plain->m_szStatus];
+    user_table::ScratchReader records(table);
+    const user_table::ScanEnd end = user_table::Scan(records, *record, [&](const CGlobalUserEntry& r) {
+      ++recordsSeen;
+      if (!TryToCodec) TryToCodec.emplace();
+      // Only the status tells whether the record is a session; the other
+      // fields are deciphered for the one that is. A record that does not
+      // decipher whole is nobody's session.
+      if (!record_framing::DecipherField(*TryToCodec, r.m_szStatus, r.m_nStatusLen, status, sizeof status) ||
+          std::strcmp(status, kStatusOn) != 0) {
+        return false;
+      }
       plain->Clear();
-      CDataCodec TryToCodec;
       // The password stays enciphered: the session does not need it. Each
       // field is tried, even after one failed.
       bool deciphered =
-          record_framing::DecipherField(TryToCodec, r.m_szUserId, r.m_nUserIdLen, userId, kFieldBufferSize);
+          record_framing::DecipherField(*TryToCodec, r.m_szUserId, r.m_nUserIdLen, userId, kFieldBufferSize);
       for (const Field field : {Field::kLogin, Field::kStatus, Field::kProfile, Field::kTimestamp}) {
-        deciphered = user_table::DecipherFields(TryToCodec, r, {field}, *plain) && deciphered;
+        deciphered = user_table::DecipherFields(*TryToCodec, r, {field}, *plain) && deciphered;
       }
-      ++recordsSeen;
-      // A record that does not decipher whole is nobody's session.
       return deciphered && std::strcmp(plain->m_szStatus, kStatusOn) == 0;
     });
     if (end == user_table::ScanEnd::kDamaged) {

@@ -1,5 +1,7 @@
 #include "database/table_file.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <climits>
 #include <cstdio>
@@ -17,6 +19,12 @@ bool ReadTableFile(const char* path, std::string& text) {
   if (path == nullptr || *path == '\0') return false;
   std::FILE* f = std::fopen(path, "rb");
   if (f == nullptr) return false;
+  // Room for the whole file at once: grown piece by piece, the text would
+  // hold up to three times the file while it is copied to a larger buffer.
+  struct stat st{};
+  if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    text.reserve(static_cast<std::size_t>(st.st_size));
+  }
   char buf[65536];
   std::size_t n = 0;
   while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);

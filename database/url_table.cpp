@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "database/data_codec.h"
 #include "database/global_user_entry.h"
@@ -57,6 +58,10 @@ constexpr char kAddLowLevelLog[] = "Error - Could not append to url database in 
 constexpr char kTooLongLog[] = "Error - The form values are too long to be stored!\n";
 constexpr char kEncipherLog[] = "Error - Could not encipher the url record to be stored!\n";
 
+// What a rewrite reserves beyond the table for the records it appends:
+// more than one record of the largest size.
+constexpr std::size_t kAppendRoom = 16384;
+
 // URLs of this many leading characters or more count as the same site.
 constexpr std::size_t kSimilarPrefix = 17;
 // How much of each URL the smart question shows.
@@ -65,19 +70,58 @@ constexpr std::size_t kSimilarUrlsInfoSize = 8400;
 
 enum class ScanEnd { kEnd, kStopped, kDamaged, kUndecipherable };
 
-// The URL table parser filling `record`.
-RecordParser UrlParserInto(CLittleBigDataBase& db, CUrlEntry& record) {
-  return [&db, &record](const char* buffer, unsigned int start, unsigned int last, int& consumed, int& status) {
-    db.ParseUrlEntry(buffer, start, last, record, consumed, status);
+// The URL table parser filling `record`, as ParseUrlEntry does but without
+// zero-filling the record's slots first: only for a scan's own scratch
+// record, which is read only through the lengths the parser sets.
+RecordParser ScratchParserInto(CUrlEntry& record) {
+  return [&record](const char* buffer, unsigned int start, unsigned int last, int& consumed, int& status) {
+    record.m_bFound = 0;
+    for (const auto& field : record.Fields()) *field.length = 0;
+    record_framing::ParseRecord(buffer, start, last, record.Fields().data(), CUrlEntry::kFieldCount, consumed,
+                                status);
   };
 }
 
-// Walks the records of text in file order, deciphering each into plain;
-// visit(plain, begin, size) returns true to stop at that record.
+// The owner ID of an enciphered record, deciphered, and whether the record
+// deciphers whole (its field 5 split as DecryptInto splits it): a record
+// whose owner is not the one looked for need not be deciphered further.
+struct OwnerProbe {
+  bool Decipher(CUrlEntry& sealed) {
+    if (!record_framing::DecipherField(sealed.m_Codec, sealed.m_szUserId, sealed.m_nUserIdLen, userId,
+                                       sizeof userId)) {
+      return false;
+    }
+    if (!record_framing::DecipherField(sealed.m_Codec, sealed.m_szTimestampNFlags, sealed.m_nTimestampNFlagsLen,
+                                       timestampNFlags, sizeof timestampNFlags)) {
+      return false;
+    }
+    return TokensFit(timestampNFlags);
+  }
+  // Field 5 holds at most two tokens that DecryptInto keeps, each of which
+  // must fit its slot.
+  static bool TokensFit(const char* text) {
+    for (int token = 0; token < 2; ++token) {
+      while (*text && record_framing::IsSpace(static_cast<unsigned char>(*text))) ++text;
+      const char* begin = text;
+      while (*text && !record_framing::IsSpace(static_cast<unsigned char>(*text))) ++text;
+      if (static_cast<std::size_t>(text - begin) >= kTokenBufferSize) return false;
+    }
+    return true;
+  }
+  char userId[kUserIdBufferSize];
+  char timestampNFlags[kTimestampNFlagsBufferSize];
+};
+
+// Walks the records of text in file order; each record of the owner
+// `userId` is deciphered into plain and handed to visit(plain, begin, size),
+// which returns true to stop at that record. Records of other owners are
+// passed over once their owner is known, but must decipher as a whole
+// record would.
 template <typename Visit>
-ScanEnd ScanRecords(CLittleBigDataBase& db, const std::string& text, CUrlEntry& scratch, CUrlEntry& plain,
+ScanEnd ScanRecords(const std::string& text, const char* userId, CUrlEntry& scratch, CUrlEntry& plain,
                     Visit&& visit) {
-  TableText table(text, UrlParserInto(db, scratch));
+  TableText table(text, ScratchParserInto(scratch));
+  OwnerProbe owner;
   for (;;) {
     switch (table.Read()) {
       case TableText::Next::kEnd:
@@ -86,6 +130,12 @@ ScanEnd ScanRecords(CLittleBigDataBase& db, const std::string& text, CUrlEntry& 
         return ScanEnd::kDamaged;
       case TableText::Next::kRecord:
         break;
+    }
+    if (!owner.Decipher(scratch)) return ScanEnd::kUndecipherable;
+    if (std::strcmp(owner.userId, userId) != 0) {
+      // Login and password, not deciphered here, use the same cipher as
+      // the two fields that were.
+      continue;
     }
     if (FAILED(scratch.DecryptInto(plain))) return ScanEnd::kUndecipherable;
     if (visit(static_cast<const CUrlEntry&>(plain), table.RecordBegin(), table.RecordSize())) return ScanEnd::kStopped;
@@ -112,12 +162,12 @@ struct KeyRecord {
 // deciphered. Its two records are built once for any number of searches.
 class KeyFinder {
  public:
-  explicit KeyFinder(CLittleBigDataBase& db) : db_(db) {}
+  KeyFinder() = default;
 
   ScanEnd Find(const std::string& text, const char* userId, const char* url, KeyRecord& hit) {
     hit = KeyRecord{};
-    return ScanRecords(db_, text, scratch_, plain_, [&](const CUrlEntry& record, std::size_t begin, std::size_t size) {
-      if (std::strcmp(record.m_szUserId, userId) != 0 || std::strcmp(record.m_szUrl, url) != 0) return false;
+    return ScanRecords(text, userId, scratch_, plain_, [&](const CUrlEntry& record, std::size_t begin, std::size_t size) {
+      if (std::strcmp(record.m_szUrl, url) != 0) return false;
       hit.found = true;
       hit.begin = begin;
       hit.length = size;
@@ -128,7 +178,6 @@ class KeyFinder {
   const CUrlEntry& Record() const { return plain_; }
 
  private:
-  CLittleBigDataBase& db_;
   CUrlEntry scratch_;
   CUrlEntry plain_;
 };
@@ -151,12 +200,17 @@ void ReportScanFailure(CLittleBigDataBase& db, ScanEnd end, const char* damageTe
 // Commit() has let it go.
 class UrlTableRewrite {
  public:
-  explicit UrlTableRewrite(CLittleBigDataBase& db) : db_(db), finder_(db) {}
+  explicit UrlTableRewrite(CLittleBigDataBase& db) : db_(db) {}
 
   // False when the table could not be locked, read or rewritten.
   bool Begin() {
     if (!rewrite_.Begin(db_.m_szUrlDbPath)) return false;
-    change_.emplace(rewrite_.Content(), UrlParserInto(db_, parsed_));
+    // With room for the records appended, so that appending one does not
+    // copy the whole table into a buffer twice its size.
+    std::string text;
+    text.reserve(rewrite_.Content().size() + kAppendRoom);
+    text.append(rewrite_.Content());
+    change_.emplace(std::move(text), ScratchParserInto(parsed_));
     return true;
   }
   ScanEnd Find(const char* userId, const char* url, KeyRecord& hit) {
@@ -230,11 +284,14 @@ HRESULT CLittleBigDataBase::SearchUrlTable(const std::string& tableText, const c
   entry.SetFoundFlag(0);
   if (userId == nullptr || url == nullptr) return E_INVALIDARG;
 
-  // The questions below let other work run; the scan keeps its own copy.
-  const std::string text = tableText;
+  // A question lets other work run, which may change the caller's text; a
+  // scan that may ask one keeps its own copy.
+  const bool mayAsk = nSearchMode == SEARCH_SMART && bNoQuestion != 1;
+  std::string copy;
+  if (mayAsk) copy = tableText;
+  const std::string& text = mayAsk ? copy : tableText;
   CUrlEntry scratch;
-  const ScanEnd end = ScanRecords(*this, text, scratch, entry, [&](const CUrlEntry& record, std::size_t, std::size_t) {
-    if (std::strcmp(record.m_szUserId, userId) != 0) return false;
+  const ScanEnd end = ScanRecords(text, userId, scratch, entry, [&](const CUrlEntry& record, std::size_t, std::size_t) {
     if (nSearchMode == SEARCH_EXACT) return std::strcmp(record.m_szUrl, url) == 0;
     if (nSearchMode != SEARCH_SMART || !SimilarUrls(record.m_szUrl, url)) return false;
     if (bNoQuestion == 1) {
@@ -308,7 +365,7 @@ HRESULT CLittleBigDataBase::FindUrlRecord(const CGlobalUserEntry& user, const ch
 HRESULT CLittleBigDataBase::RemoveUrlRecord(std::string& tableText, const char* userId, const char* url) {
   if (userId == nullptr || url == nullptr) return E_INVALIDARG;
   KeyRecord hit;
-  const ScanEnd end = KeyFinder(*this).Find(tableText, userId, url, hit);
+  const ScanEnd end = KeyFinder().Find(tableText, userId, url, hit);
   if (end == ScanEnd::kDamaged || end == ScanEnd::kUndecipherable) {
     ReportScanFailure(*this, end, kRemoveDamagedText);
     return E_FAIL;
@@ -347,7 +404,8 @@ HRESULT CLittleBigDataBase::StoreUrlRecord(const char* userId, const char* url, 
   const bool keepStoredFlags = flags == -1 && (nStoreKind == STORE_KIND_PAGE || nStoreKind == STORE_KIND_REPLACE);
   bool keyFound = false;
   int preexistingFlags = 0;
-  if (nStoreKind == STORE_KIND_PAGE || keepStoredFlags) {
+  const bool searched = nStoreKind == STORE_KIND_PAGE || keepStoredFlags;
+  if (searched) {
     CUrlEntry UrlScannedEntryTmpDec;
     if (FAILED(SearchUrlTable(tableText, userId, url, UrlScannedEntryTmpDec, SEARCH_EXACT, 0))) return E_FAIL;
     keyFound = UrlScannedEntryTmpDec.GetFoundFlag() != 0;
@@ -369,9 +427,13 @@ HRESULT CLittleBigDataBase::StoreUrlRecord(const char* userId, const char* url, 
       return S_OK;
     }
     // A damaged table is reported on the copy read, before the lock is
-    // taken, so that its clear question can rewrite the file.
-    std::string probe = tableText;
-    if (FAILED(RemoveUrlRecord(probe, userId, url))) return E_FAIL;
+    // taken, so that its clear question can rewrite the file. The search
+    // above has scanned the same text up to the same record already, so
+    // only a store that did not search needs to look.
+    if (!searched) {
+      std::string probe = tableText;
+      if (FAILED(RemoveUrlRecord(probe, userId, url))) return E_FAIL;
+    }
   } else if (nQuestionMode == STORE_ADD_ONLY &&
              MessageBoxA(m_hWndOwner, kAppendQuestionText, captions::kQuestion, MB_YESNO | MB_ICONQUESTION) != IDYES) {
     return S_OK;
@@ -383,7 +445,9 @@ HRESULT CLittleBigDataBase::StoreUrlRecord(const char* userId, const char* url, 
   // have met it before.
   const char* damageText = replacePath ? kRemoveDamagedText : kSearchDamagedText;
 
-  // From here on the table as it is now counts, not the copy read above.
+  // From here on the table as it is now counts, not the copy read above,
+  // which is let go so as not to hold the table twice.
+  std::string().swap(tableText);
   UrlTableRewrite rewrite(*this);
   if (!rewrite.Begin()) {
     WriteLogMessage(writeFailure, LOG_STAMPED);

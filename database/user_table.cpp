@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "database/data_codec.h"
@@ -202,7 +203,16 @@ HRESULT CLittleBigDataBase::FindUserById(const char* userId, CGlobalUserEntry& e
   user_table::Reader table(*this);
   if (!table.IsOpen()) return S_OK;
   auto record = std::make_unique<CGlobalUserEntry>();
-  const ScanEnd end = user_table::Scan(table, *record, [&](const CGlobalUserEntry& r) {
+  // The IDs are compared with one cipher for the whole scan; only the
+  // record that matches is deciphered whole (with a cipher of its own).
+  std::optional<CDataCodec> codec;
+  char id[kFieldBufferSize];
+  user_table::ScratchReader records(table);
+  const ScanEnd end = user_table::Scan(records, *record, [&](const CGlobalUserEntry& r) {
+    if (!codec) codec.emplace();
+    if (!DecipherField(*codec, r.m_szUserId, r.m_nUserIdLen, id, sizeof id) || std::strcmp(id, userId) != 0) {
+      return false;
+    }
     return SUCCEEDED(r.DecryptInto(entry)) && std::strcmp(entry.m_szUserId, userId) == 0;
   });
   if (end == ScanEnd::kStopped) {
@@ -338,7 +348,7 @@ HRESULT CLittleBigDataBase::UpdateGlobalUser(const char* userId, const char* pas
   // The record is taken from the table as it stands under the lock, so that
   // a change another writer made to it meanwhile is kept.
   auto parsed = std::make_unique<CGlobalUserEntry>();
-  TableChange change(rewrite.Content(), user_table::ParserInto(*this, *parsed));
+  TableChange change(rewrite.Content(), user_table::ScratchParserInto(*parsed));
   auto current = std::make_unique<CGlobalUserEntry>();
   std::size_t offset = 0;
   std::size_t size = 0;

@@ -31,6 +31,16 @@ Next Reader::Read(CGlobalUserEntry& record) {
   return status == PARSE_END ? Next::kEnd : Next::kDamaged;
 }
 
+Next Reader::ReadScratch(CGlobalUserEntry& record) {
+  if (stream_ == nullptr) return Next::kEnd;
+  record.m_bFound = 0;
+  for (const auto& field : record.Fields()) *field.length = 0;
+  const int status = record_framing::ReadRecord(stream_, record.Fields().data(), CGlobalUserEntry::kFieldCount);
+  if (status == PARSE_RECORD) return Next::kRecord;
+  Close();
+  return status == PARSE_END ? Next::kEnd : Next::kDamaged;
+}
+
 void Reader::Close() {
   if (stream_ == nullptr) return;
   std::fclose(stream_);
@@ -40,6 +50,15 @@ void Reader::Close() {
 RecordParser ParserInto(CLittleBigDataBase& db, CGlobalUserEntry& record) {
   return [&db, &record](const char* buffer, unsigned int start, unsigned int last, int& consumed, int& status) {
     db.ParseGlobalUserEntry(buffer, start, last, record, consumed, status);
+  };
+}
+
+RecordParser ScratchParserInto(CGlobalUserEntry& record) {
+  return [&record](const char* buffer, unsigned int start, unsigned int last, int& consumed, int& status) {
+    record.m_bFound = 0;
+    for (const auto& field : record.Fields()) *field.length = 0;
+    record_framing::ParseRecord(buffer, start, last, record.Fields().data(), CGlobalUserEntry::kFieldCount, consumed,
+                                status);
   };
 }
 

@@ -36,6 +36,9 @@ class Reader {
   long Position() const;
   // The next record, enciphered, into `record`.
   Next Read(CGlobalUserEntry& record);
+  // The same for a scan's own scratch record, whose slots are read only
+  // through their lengths: they are not zero-filled first.
+  Next ReadScratch(CGlobalUserEntry& record);
   void Close();
 
  private:
@@ -61,8 +64,21 @@ class TextReader {
   TableText text_;
 };
 
+// A Reader seen through ReadScratch, for Scan.
+class ScratchReader {
+ public:
+  explicit ScratchReader(Reader& reader) : reader_(reader) {}
+  Next Read(CGlobalUserEntry& record) { return reader_.ReadScratch(record); }
+
+ private:
+  Reader& reader_;
+};
+
 // The user table parser filling `record`, for a TableChange.
 RecordParser ParserInto(CLittleBigDataBase& db, CGlobalUserEntry& record);
+// The same for a change's own scratch record, whose slots are read only
+// through their lengths: they are not zero-filled first.
+RecordParser ScratchParserInto(CGlobalUserEntry& record);
 
 enum class ScanEnd { kEnd, kStopped, kDamaged };
 

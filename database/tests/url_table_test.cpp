@@ -417,6 +417,41 @@ TEST_F(UrlTableTest, UndecipherableRecordsFailTheScan) {
   ExpectBoxes({kDecodeError});
 }
 
+TEST_F(UrlTableTest, AnotherOwnersUndecipherableRecordFailsTheScanToo) {
+  // Its timestamp is longer than the record class holds, so the record
+  // does not decipher, whoever owns it.
+  const std::vector<Plain> records = {Rec("8", "http://b.example/", "login", "secret", "0", std::string(45, '9')),
+                                      Rec("7", "http://a.example/")};
+  struct Case {
+    const char* name;
+    std::function<HRESULT(CLittleBigDataBase&)> run;
+  };
+  const Case cases[] = {
+      {"find",
+       [](CLittleBigDataBase& db) {
+         CUrlEntry entry;
+         return db.FindUrlRecord(User("7", PROFILE_DEFAULTS), "http://a.example/", entry, 1, nullptr);
+       }},
+      {"store", [](CLittleBigDataBase& db) {
+         return db.StoreUrlRecord("7", "http://a.example/", "l", "p", -1, STORE_QUIET, STORE_KIND_PAGE);
+       }},
+      {"remove", [&records](CLittleBigDataBase& db) {
+         std::string text = Table(records);
+         return db.RemoveUrlRecord(text, "7", "http://a.example/");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Seed(records);
+    const std::string before = TableBytes();
+    ui().ClearRecord();
+    ui().AnswerBox(IDOK);
+    EXPECT_EQ(c.run(db()), E_FAIL);
+    ExpectBoxes({kDecodeError});
+    EXPECT_EQ(TableBytes(), before);
+  }
+}
+
 // --- lookups ---
 
 TEST_F(UrlTableTest, MissingTableIsNotFound) {
