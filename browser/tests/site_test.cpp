@@ -172,6 +172,8 @@ TEST_F(SiteFixture, SitingAgainKeepsOneConnection) {
   Site();
   Site();
   EXPECT_EQ(browser.Events().SinkCount(), 1u);
+  EXPECT_EQ(helper->ConnectBrowserEvents(0), S_OK);
+  EXPECT_EQ(browser.Events().SinkCount(), 1u);
 
   // Sited on another window: the first one's events stop.
   BrowserWindow second;
@@ -459,7 +461,6 @@ TEST_F(SiteFixture, TheTableFillsItsLowestFreeSlotAndHoldsTwoHundred) {
   EXPECT_EQ(g_BrowserHelpers.FindByWindow(late->m_hWndBrowser), nullptr);
   // One already there stays where it is, full or not.
   EXPECT_EQ(g_BrowserHelpers.Add(helpers[5]), 1);
-  EXPECT_EQ(g_BrowserHelpers.Add(nullptr), 0);
 
   // The lowest slot wins a lookup and is the first a removal empties.
   EXPECT_EQ(g_BrowserHelpers.FindByWindow(shared), helpers[0]);
@@ -479,7 +480,10 @@ TEST_F(SiteFixture, TheTableFillsItsLowestFreeSlotAndHoldsTwoHundred) {
   EXPECT_EQ(g_BrowserHelpers.Remove(nullptr), 0);
 }
 
-TEST_F(SiteFixture, NoWindowFindsNothingButCanBeRemoved) {
+TEST_F(SiteFixture, NoHelperIsNeverAddedAndNoWindowFindsNothing) {
+  // An empty slot is no helper to add.
+  EXPECT_EQ(g_BrowserHelpers.Add(nullptr), 0);
+  EXPECT_TRUE(g_BrowserHelpers.IsEmpty());
   CComPtr<CComObject<Cmorvidex>> windowless = MakeHelper();
   ASSERT_EQ(g_BrowserHelpers.Add(windowless), 1);
   EXPECT_EQ(g_BrowserHelpers.FindByWindow(nullptr), nullptr);
