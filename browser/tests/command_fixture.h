@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -158,12 +159,21 @@ class CommandFixture : public helper_test::HelperFixture {
     Input("user").SetValue(login);
     Input("pass").SetValue(password);
   }
-  // The URLs the browser was asked for after the first page, in order.
-  std::vector<std::string> Requests() {
+  // Runs what was queued (forms sent) and gives the requests it made, as
+  // "METHOD url body".
+  std::vector<std::string> Sent() {
+    const std::size_t before = pages.Requests().size();
+    platform::browser::RunPendingNavigations();
     std::vector<std::string> out;
-    for (const auto& r : pages.Requests()) out.push_back(r.method + " " + r.url);
+    for (std::size_t i = before; i < pages.Requests().size(); ++i) {
+      const auto& r = pages.Requests()[i];
+      out.push_back(r.method + " " + r.url + (r.body.empty() ? "" : " " + r.body));
+    }
     return out;
   }
+  // A click on a page's submit button: its form's onsubmit handlers run
+  // first.
+  void Click(const std::string& name) { Named(name).Click(); }
 
   // --- the command ---
   HRESULT Recall() { return helper->DoFormCommand(1, 0, 1); }
