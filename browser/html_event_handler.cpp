@@ -10,10 +10,21 @@ CHtmlEventHandler* CHtmlEventHandler::Create(Cmorvidex* owner, Handler handler, 
   made->m_pOwner = owner;
   made->m_pfnHandler = handler;
   made->m_nParam = param;
+  if (owner != nullptr) made->m_spOwnerReference = owner->GetUnknown();
   return made;
 }
 
-CHtmlEventHandler::~CHtmlEventHandler() = default;
+CHtmlEventHandler::~CHtmlEventHandler() {
+  // The helper names handlers without holding them; it must not name one
+  // that is gone.
+  if (m_pOwner != nullptr) {
+    if (m_pOwner->m_pSubmitHandler == this) m_pOwner->m_pSubmitHandler = nullptr;
+    if (m_pOwner->m_pSubmittingHandler == this) m_pOwner->m_pSubmittingHandler = nullptr;
+  }
+  m_spForm.Release();
+  // Last: this may be the helper's last reference.
+  m_spOwnerReference.Release();
+}
 
 STDMETHODIMP CHtmlEventHandler::QueryInterface(REFIID riid, void** ppvObject) {
   if (ppvObject == nullptr) return E_POINTER;
@@ -28,7 +39,10 @@ STDMETHODIMP_(ULONG) CHtmlEventHandler::AddRef() { return static_cast<ULONG>(Int
 
 STDMETHODIMP_(ULONG) CHtmlEventHandler::Release() {
   const LONG left = InterlockedDecrement(&m_lRefCount);
-  if (left == 0) delete this;
+  if (left == 0) {
+    delete this;
+    return 0;
+  }
   return static_cast<ULONG>(left);
 }
 
@@ -38,9 +52,15 @@ STDMETHODIMP CHtmlEventHandler::GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DIS
 
 STDMETHODIMP CHtmlEventHandler::Invoke(DISPID dispIdMember, REFIID, LCID, WORD, DISPPARAMS*, VARIANT* pVarResult,
                                        EXCEPINFO*, UINT*) {
-  if (dispIdMember == 0 && m_pOwner != nullptr && m_pfnHandler != nullptr) {
-    (m_pOwner->*m_pfnHandler)(m_nParam, pVarResult);
-  }
+  if (dispIdMember != 0 || m_pOwner == nullptr || m_pfnHandler == nullptr) return S_OK;
+  // The command it starts may detach this handler or unload the page.
+  CComPtr<IDispatch> self(this);
+  Cmorvidex* owner = m_pOwner;
+  // Submits can nest (a box of the command lets another form be sent).
+  CHtmlEventHandler* previous = owner->m_pSubmittingHandler;
+  owner->m_pSubmittingHandler = this;
+  (owner->*m_pfnHandler)(m_nParam, pVarResult);
+  owner->m_pSubmittingHandler = previous;
   return S_OK;
 }
 

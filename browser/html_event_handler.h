@@ -1,7 +1,8 @@
 #pragma once
 // The dispatch object attached to a candidate form's "onsubmit": the
 // document invokes it (DISPID 0) before the form is sent, and it calls a
-// member function of its browser helper.
+// member function of its browser helper. It keeps its helper alive, and
+// while it runs the helper's m_pSubmittingHandler names it.
 
 #include "browser/candidate_form.h"
 #include "platform/browser/mshtml.h"
@@ -41,6 +42,8 @@ class CHtmlEventHandler : public IDispatch {
   CHtmlEventHandler() = default;
   virtual ~CHtmlEventHandler();
 
+  // The reference on m_pOwner, taken through its IUnknown.
+  CComPtr<IUnknown> m_spOwnerReference;
   CComPtr<IHTMLFormElement> m_spForm;
   CCandidateForm m_Candidate;
 };
