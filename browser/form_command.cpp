@@ -321,13 +321,16 @@ HRESULT Cmorvidex::DoFormCommand(int nCommand, int nQuiet, int nTrigger) {
       m_nLogonFlag = 1;
     }
 
-    // 15.
+    // 15. A click runs the form's onsubmit record, which this recall makes
+    // skip; that skip must not undo the toggle.
+    const int toggle = m_nLogonFlag;
     if (candidate.GetSubmitIndex() != -1) {
       CComPtr<IHTMLElement> submit;
       if (FAILED(GetFormElement(candidate.GetSubmitIndex(), form, &submit)) || !submit) {
         return fail(kFormObjectLog);
       }
       if (FAILED(submit->click())) return fail(kClickLog);
+      if (nTrigger == kTriggerPageLoad) m_nLogonFlag = toggle;
       return S_OK;
     }
     if (!document) {
@@ -375,6 +378,7 @@ HRESULT Cmorvidex::DoFormCommand(int nCommand, int nQuiet, int nTrigger) {
       clicked = image && SUCCEEDED(image->click());
     }
     if (!clicked && FAILED(form->submit())) return fail(kSubmitLog);
+    if (nTrigger == kTriggerPageLoad) m_nLogonFlag = toggle;
     return S_OK;
   }
 

@@ -51,24 +51,41 @@ TEST_F(CommandRecall, NoRecordForThePage) {
 }
 
 // Page loads with auto-submit: a login page that keeps coming back is
-// submitted every other time.
+// submitted every other time, by its submit button (whose onsubmit record
+// the recall skips), its image button or its submit().
 TEST_F(CommandRecall, PageLoadsSubmitEveryOtherTime) {
-  LogOn(PROFILE_AUTO_RECALL | PROFILE_AUTO_SUBMIT);
-  // The form posts back to the login page, as a refused login does.
-  Serve(kLogin, Page("<form action='/login' method='post'><input name='user'><input type='password' name='pass'>"
-                     "<input type='submit' name='send'></form>"));
-  Show(kLogin);
-  const std::string post = std::string("POST ") + kLogin + " user=ann&pass=pw1&send=Submit";
-  EXPECT_EQ(Sent(), (std::vector<std::string>{post}));
-  EXPECT_EQ(helper->m_nLogonFlag, 1);
+  struct Case {
+    std::string form;
+    std::string sent;
+  };
+  // The forms post back to the login page, as a refused login does.
+  const std::string inputs = "<input name='user'><input type='password' name='pass'>";
+  const Case cases[] = {
+      {"<form action='/login' method='post'>" + inputs + "<input type='submit' name='send'></form>",
+       "user=ann&pass=pw1&send="},
+      {"<form action='/login' method='post'><input type='image' name='img' src='i.png'>" + inputs + "</form>",
+       "img.x=0&img.y=0&user=ann&pass=pw1"},
+      {"<form action='/login' method='post'>" + inputs + "</form>", "user=ann&pass=pw1"},
+  };
+  LogOn(PROFILE_AUTO_RECALL | PROFILE_AUTO_SUBMIT | PROFILE_AUTO_RECORD);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.form);
+    Serve(kLogin, Page(c.form));
+    helper->m_nLogonFlag = 0;
+    const std::vector<std::string> post = {std::string("POST ") + kLogin + " " + c.sent};
+    Show(kLogin);
+    EXPECT_EQ(Sent(), post);  // the response is the login page again
+    EXPECT_EQ(helper->m_nLogonFlag, 1);
 
-  ASSERT_EQ(ProcessPage(), S_OK);
-  EXPECT_EQ(Input("user").Value(), "ann");
-  EXPECT_TRUE(Sent().empty());
-  EXPECT_EQ(helper->m_nLogonFlag, 0);
+    ASSERT_EQ(ProcessPage(), S_OK);
+    EXPECT_EQ(Input("user").Value(), "ann");
+    EXPECT_TRUE(Sent().empty());
+    EXPECT_EQ(helper->m_nLogonFlag, 0);
 
-  ASSERT_EQ(ProcessPage(), S_OK);
-  EXPECT_EQ(Sent(), (std::vector<std::string>{post}));
+    ASSERT_EQ(ProcessPage(), S_OK);
+    EXPECT_EQ(Sent(), post);
+    EXPECT_EQ(helper->m_nLogonFlag, 1);
+  }
   ExpectBoxes({});
 }
 

@@ -117,7 +117,7 @@ TEST_F(CommandRecord, PasswordFirstFormsGiveTheStructureBox) {
       SCOPED_TRACE(form + (way == Way::kCommand ? " command" : " submit"));
       ui().ClearRecord();
       ShowLogin(form);
-      Type("ann", "pw1");
+      Input("pass").SetValue("pw1");
       helper->m_nLogonFlag = 1;
       Answer(kBadStructure);
       EXPECT_EQ(RecordBy(way), S_OK);
