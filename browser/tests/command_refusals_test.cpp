@@ -178,6 +178,29 @@ TEST_F(CommandRefusals, AUserCommandLogsOnFirst) {
   EXPECT_EQ(Urls(), (std::vector<Plain>{Stored(kLogin, "ann", "pw1")}));
 }
 
+// A page that loads while the logon dialog is open brings its own URL:
+// the command works on that page, and a page that is not a web page is
+// refused.
+TEST_F(CommandRefusals, APageLoadedDuringTheLogonIsCheckedAgain) {
+  LoggedOff();
+  Serve("file:///home/ann/login.html", Page(kTextPasswordSubmit));
+  ShowFilledLogin(kLogin);
+  ui().OnDialog(IDD_GREPGLOBALIDENTITY)
+      .Run([this](HWND) {
+        ShowNow("file:///home/ann/login.html");
+        Type("ann", "pw2");
+      })
+      .Type(IDC_GLOBAL_LOGIN, "ann")
+      .Type(IDC_GLOBAL_PASSWORD, "pw")
+      .Click(IDOK);
+  Answer(kNoWebUrl);
+  helper->m_nLogonFlag = 1;
+  EXPECT_EQ(Record(), S_OK);
+  ExpectBoxes({kNoWebUrl});
+  EXPECT_EQ(helper->m_nLogonFlag, 0);
+  EXPECT_FALSE(testing_support::FileExists(UrlTablePath()));
+}
+
 TEST_F(CommandRefusals, ALogonCancelledEndsTheCommandWithAFailure) {
   LoggedOff();
   ShowFilledLogin(kLogin);
