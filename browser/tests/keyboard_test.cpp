@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "browser/tests/site_fixture.h"
+#include "platform/ui/services/messagebox.h"
 #include "platform/ui/windowing/input.h"
 #include "platform/ui/windowing/window.h"
 
@@ -18,6 +19,7 @@ using platform::ui::input::kShift;
 using platform::ui::input::PressKey;
 using platform::ui::input::PressKeypadKey;
 using site_test::RegisterAsPageProcessingDoes;
+using site_test::SiteFixture;
 
 struct Command {
   Cmorvidex* helper;
@@ -231,6 +233,21 @@ TEST_F(KeyboardTest, WithoutAnyHelperKeysOnlyGoOn) {
   EXPECT_EQ(KeyboardHookProc(HC_ACTION, '1', KF_UP_BIT), 0);
   DeliverKey(VK_CONTROL, false);
   EXPECT_TRUE(g_commands.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Without a stand-in the shortcut runs the helper's own command.
+TEST_F(SiteFixture, CtrlOneRunsTheRecallOfTheForegroundWindowsHelper) {
+  pages.Add("https://mail.example.test/", "<p>no form here");
+  Site();
+  Load("https://mail.example.test/");
+  browser.Activate();
+  sandbox.ui().AnswerBox(IDOK, "No valid form found !");
+  PressKey('1', kControl);
+  EXPECT_EQ(sandbox.ui().BoxTexts(), std::vector<std::string>{"No valid form found !"});
 }
 
 }  // namespace
