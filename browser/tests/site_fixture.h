@@ -15,9 +15,6 @@
 
 namespace site_test {
 
-// Never loaded: only its address stands for the module's image.
-inline char g_moduleImage;
-
 // What page processing leaves behind before it looks at the page: the
 // helper registered and the process's keyboard hook installed.
 inline void RegisterAsPageProcessingDoes(Cmorvidex* helper) {
@@ -33,7 +30,6 @@ class SiteFixture : public helper_test::HelperFixture {
 
   SiteFixture() {
     g_bHostIsExplorer = 0;
-    g_hModuleInstance = reinterpret_cast<HINSTANCE>(&g_moduleImage);
     // Left over from an earlier test's keyboard, which the sandbox reset.
     g_hKeyboardHook = nullptr;
     g_bKeyboardHookInstalled = 0;
