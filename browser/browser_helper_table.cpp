@@ -7,6 +7,8 @@ CBrowserHelperTable::CBrowserHelperTable() : m_Slots{} {}
 CBrowserHelperTable::~CBrowserHelperTable() = default;
 
 int CBrowserHelperTable::Add(Cmorvidex* helper) {
+  // An empty slot is not a helper.
+  if (helper == nullptr) return 0;
   int free = -1;
   for (int i = 0; i < kBrowserHelperSlots; ++i) {
     if (m_Slots[i] == helper) return 1;
@@ -29,7 +31,7 @@ int CBrowserHelperTable::RemoveByWindow(HWND hWnd) {
 
 int CBrowserHelperTable::Remove(const Cmorvidex* helper) {
   for (auto& slot : m_Slots) {
-    if (slot != nullptr && slot == helper) {
+    if (helper != nullptr && slot == helper) {
       slot = nullptr;
       return 1;
     }

@@ -17,7 +17,7 @@ class CBrowserHelperTable {
   CBrowserHelperTable& operator=(const CBrowserHelperTable&) = delete;
 
   // 1 when the helper is in the table afterwards (in the lowest free slot,
-  // or where it was), 0 when every slot is taken.
+  // or where it was), 0 when every slot is taken or there is no helper.
   int Add(Cmorvidex* helper);
   // Empties the lowest slot whose helper has this browser window: 1, or 0
   // when there is none.

@@ -21,10 +21,15 @@
 
 namespace helper_test {
 
+// Never loaded: its address stands for the module's image, which the
+// keyboard hook needs as the module loader would have given it.
+inline char g_moduleImage;
+
 class HelperFixture : public testing::Test {
  protected:
   HelperFixture() {
     platform::browser::SetPageLoader(&pages);
+    g_hModuleInstance = reinterpret_cast<HINSTANCE>(&g_moduleImage);
     // Built before main, it read another registry.
     g_BhoDataBase.Initialize();
     // The first cipher of an account creates its key container and logs that.
