@@ -140,7 +140,7 @@ HRESULT Cmorvidex::DoFormCommand(int nCommand, int nQuiet, int nTrigger) {
     }
   }
 
-  // 1. The program may be disabled since the page was scanned.
+  // The program may have been disabled since the page was scanned.
   g_BhoDataBase.SetOwner(m_hWndBrowser, &m_nLogonFlag);
   bool disabled = true;
   g_BhoDataBase.IsMorvidexDisabled(disabled);
@@ -151,7 +151,7 @@ HRESULT Cmorvidex::DoFormCommand(int nCommand, int nQuiet, int nTrigger) {
     return S_OK;
   }
 
-  // 2. A submit keeps the page's candidates as they are.
+  // A submit keeps the page's candidates as they are.
   if (nTrigger == kTriggerPageLoad || nTrigger == kTriggerUser) {
     if (FAILED(HandleHtmlPage(1))) {
       Log(kRescanFailedLog);
@@ -160,7 +160,6 @@ HRESULT Cmorvidex::DoFormCommand(int nCommand, int nQuiet, int nTrigger) {
     }
   }
 
-  // 3.
   int validForms = 0;
   CountValidForms(&validForms);
   if (validForms == 0) {
@@ -169,17 +168,15 @@ HRESULT Cmorvidex::DoFormCommand(int nCommand, int nQuiet, int nTrigger) {
     return S_OK;
   }
 
-  // 4. The log's own box has told the user.
+  // When the log cannot be written its own box has told the user.
   if (FAILED(WriteLogMessage(nullptr, LOG_PROBE))) return S_OK;
 
-  // 5.
   if (!IsWebUrl(nTrigger == kTriggerSubmit ? pageUrl.c_str() : m_szPageUrl)) {
     if (nQuiet != 1) MessageBoxA(m_hWndBrowser, kNoWebUrl, kWarningDots, MB_ICONINFORMATION);
     m_nLogonFlag = 0;
     return S_OK;
   }
 
-  // 6.
   auto userRecord = std::make_unique<CGlobalUserEntry>();
   CGlobalUserEntry& user = *userRecord;
   bool loggedOn = false;
@@ -206,7 +203,7 @@ HRESULT Cmorvidex::DoFormCommand(int nCommand, int nQuiet, int nTrigger) {
     }
   }
 
-  // 7.
+  // What the user's profile leaves to do automatically.
   const int profile = ProfileBits(user);
   if (nCommand == kCommandRecall && nTrigger == kTriggerPageLoad && (profile & PROFILE_AUTO_RECALL) == 0) {
     m_nLogonFlag = 0;
@@ -218,7 +215,7 @@ HRESULT Cmorvidex::DoFormCommand(int nCommand, int nQuiet, int nTrigger) {
     return S_OK;
   }
 
-  // 8-10. The form, and the candidate and page URL that go with it: pages
+  // The form, and the candidate and page URL that go with it: pages
   // that load while a box of this command waits change the instance's, not
   // these.
   CComPtr<IHTMLDocument2> document;
@@ -279,7 +276,6 @@ HRESULT Cmorvidex::DoFormCommand(int nCommand, int nQuiet, int nTrigger) {
       m_nLogonFlag = 0;
       return E_FAIL;
     };
-    // 11.
     auto found = std::make_unique<CUrlEntry>();
     CUrlEntry& record = *found;
     g_BhoDataBase.SetOwner(m_hWndBrowser, &m_nLogonFlag);
@@ -290,7 +286,6 @@ HRESULT Cmorvidex::DoFormCommand(int nCommand, int nQuiet, int nTrigger) {
     if (!record.GetFoundFlag()) return S_OK;
     m_bJustRecalled = 1;
 
-    // 12.
     if (kind == FORM_KIND_TEXT_PASSWORD || kind == FORM_KIND_TEXT_PASSWORD_TEXT) {
       CComPtr<IHTMLElement> login;
       if (FAILED(GetFormElement(candidate.GetLoginIndex(), form, &login)) || !login) return fail(kLoginElementLog);
@@ -307,11 +302,10 @@ HRESULT Cmorvidex::DoFormCommand(int nCommand, int nQuiet, int nTrigger) {
       if (FAILED(password->setAttribute(CComBSTR("value"), text, 0))) return fail(kFillLog);
     }
 
-    // 13.
     if ((profile & PROFILE_AUTO_SUBMIT) == 0 || (kind != FORM_KIND_TEXT_PASSWORD && kind != FORM_KIND_PASSWORD)) {
       return S_OK;
     }
-    // 14. A login page that comes back after an automatic submit is only
+    // A login page that comes back after an automatic submit is only
     // filled the next time, so a refused login does not loop.
     if (nTrigger == kTriggerPageLoad) {
       if (m_nLogonFlag == 1) {
@@ -321,7 +315,7 @@ HRESULT Cmorvidex::DoFormCommand(int nCommand, int nQuiet, int nTrigger) {
       m_nLogonFlag = 1;
     }
 
-    // 15. A click runs the form's onsubmit record, which this recall makes
+    // A click runs the form's onsubmit record, which this recall makes
     // skip; that skip must not undo the toggle.
     const int toggle = m_nLogonFlag;
     if (candidate.GetSubmitIndex() != -1) {
@@ -383,7 +377,6 @@ HRESULT Cmorvidex::DoFormCommand(int nCommand, int nQuiet, int nTrigger) {
   }
 
   if (nCommand == kCommandRecord) {
-    // 16.
     if (kind != FORM_KIND_TEXT_PASSWORD && kind != FORM_KIND_TEXT_PASSWORD_TEXT) {
       MessageBoxA(m_hWndBrowser, kBadStructure, kWarning, MB_ICONINFORMATION);
       return S_OK;
@@ -449,7 +442,6 @@ HRESULT Cmorvidex::DoFormCommand(int nCommand, int nQuiet, int nTrigger) {
     return hr;
   }
 
-  // 17.
   if (nQuiet != 1) MessageBoxA(m_hWndBrowser, kUnknownCommand, kWarning, MB_ICONINFORMATION);
   return S_OK;
 }

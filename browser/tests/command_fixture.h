@@ -87,10 +87,13 @@ class CommandFixture : public helper_test::HelperFixture {
   std::string UserTablePath() { return sandbox.DataFile("morvidexGP.cdb"); }
   // Ann ("5") logged on now, with the profile bits given.
   void LogOn(int profile) {
-    testing_support::WriteFileBytes(UserTablePath(),
-                                    user_test::TableBytes({{kUserId, "ann", "pw", "ON", std::to_string(profile), kNow}}));
+    testing_support::WriteFileBytes(
+        UserTablePath(), user_test::TableBytes({{kUserId, "ann", "pw", "ON", std::to_string(profile), kNow}}));
   }
-  void LoggedOff() { testing_support::WriteFileBytes(UserTablePath(), user_test::TableBytes({user_test::NewUser(kUserId, "ann", "pw")})); }
+  // Ann is a user, but nobody is logged on.
+  void LoggedOff() {
+    testing_support::WriteFileBytes(UserTablePath(), user_test::TableBytes({user_test::NewUser(kUserId, "ann", "pw")}));
+  }
 
   // --- the URL table ---
   std::string UrlTablePath() { return g_BhoDataBase.m_szUrlDbPath; }

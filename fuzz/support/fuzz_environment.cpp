@@ -91,6 +91,15 @@ void SetUp() {
   std::atexit(AtExit);
 }
 
+// The system's global objects read the registry as they are built, before
+// any fuzz target runs: they must find this one, not the person's.
+namespace {
+struct EarlySetUp {
+  EarlySetUp() { SetUp(); }
+};
+__attribute__((init_priority(101))) EarlySetUp g_earlySetUp;
+}  // namespace
+
 const std::string& DataDir() { return Current().dataDir; }
 
 void EmptyLog() {

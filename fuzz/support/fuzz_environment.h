@@ -10,8 +10,10 @@
 
 namespace fuzz_support {
 
-// Sets the environment up on the first call; later calls do nothing. The
-// program's key holds DBasePath = the data directory. Removed at exit.
+// Sets the environment up on the first call, which a fuzz target that
+// links this file makes before the program's global objects are built;
+// later calls do nothing. The program's key holds DBasePath = the data
+// directory. Removed at exit.
 void SetUp();
 
 // The data directory, ending with "/"; SetUp() first.
