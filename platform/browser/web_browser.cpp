@@ -321,9 +321,16 @@ bool BrowserWindow::Load(FrameWindow* frame, PageRequest request) {
   request.url = TranslateUrl(request.url);
   CComPtr<IDispatch> target = EventObject(frame);
   if (!BeforeNavigate(target, request.url)) return false;
-  FireEvent(DISPID_DOWNLOADBEGIN, nullptr);
+  {
+    // Events without arguments still come with their (empty) parameters.
+    platform::com::DispatchArguments none;
+    FireEvent(DISPID_DOWNLOADBEGIN, none.Params());
+  }
   std::optional<FetchedPage> page = CurrentPageLoader().Load(request);
-  FireEvent(DISPID_DOWNLOADCOMPLETE, nullptr);
+  {
+    platform::com::DispatchArguments none;
+    FireEvent(DISPID_DOWNLOADCOMPLETE, none.Params());
+  }
   if (closed_) return false;
   if (!page) {
     CComVariant address(request.url.c_str());
@@ -580,7 +587,10 @@ void BrowserWindow::SetOutcome(BrowserCall call, Outcome outcome) {
 
 void BrowserWindow::Close() {
   if (closed_) return;
-  FireEvent(DISPID_QUIT, nullptr);
+  {
+    platform::com::DispatchArguments none;
+    FireEvent(DISPID_QUIT, none.Params());
+  }
   {
     CComVariant child(false);
     VARIANT_BOOL cancel = VARIANT_FALSE;

@@ -176,6 +176,9 @@ TEST_F(BrowserEventsTest, ClosingFiresQuitThenWindowClosingAndUnloadsThePageAfte
   browser.Close();
   ASSERT_EQ(sink->calls.size(), 2u);
   EXPECT_EQ(sink->calls[0].dispid, DISPID_QUIT);
+  // A sink answers E_INVALIDARG to a call without parameters.
+  EXPECT_TRUE(sink->calls[0].params);
+  EXPECT_EQ(sink->calls[0].args, 0u);
   EXPECT_EQ(sink->calls[1].dispid, DISPID_WINDOWCLOSING);
   EXPECT_EQ(sink->calls[1].args, 2u);
   EXPECT_FALSE(unloadedAtQuit);
