@@ -148,6 +148,7 @@ struct FrameBreak {
   const char* log;  // nullptr: none
   bool firstFrameRead = true;
 };
+void PrintTo(const FrameBreak& c, std::ostream* os) { *os << c.name; }
 
 class UnreadableFrames : public PageProcessing, public testing::WithParamInterface<FrameBreak> {};
 
@@ -262,6 +263,7 @@ struct RunBreak {
   std::function<void(PageProcessing&)> breakIt;
   const char* log;
 };
+void PrintTo(const RunBreak& c, std::ostream* os) { *os << c.name; }
 
 class BrokenRuns : public PageProcessing, public testing::WithParamInterface<RunBreak> {};
 

@@ -22,6 +22,7 @@ struct Shape {
   std::vector<Slot> stored;  // in slot order
   bool found;
 };
+void PrintTo(const Shape& c, std::ostream* os) { *os << c.name; }
 
 class FormShapes : public ScanFixture, public testing::WithParamInterface<Shape> {};
 
@@ -111,6 +112,7 @@ struct TypeCase {
   std::vector<Slot> stored;
   std::vector<std::string> log;
 };
+void PrintTo(const TypeCase& c, std::ostream* os) { *os << c.name; }
 
 class ReportedTypes : public ScanFixture, public testing::WithParamInterface<TypeCase> {};
 
@@ -151,6 +153,7 @@ struct ScanFailure {
   std::function<void(ScanFixture&)> breakIt;
   std::vector<std::string> log;
 };
+void PrintTo(const ScanFailure& c, std::ostream* os) { *os << c.name; }
 
 class ScanFailures : public ScanFixture, public testing::WithParamInterface<ScanFailure> {};
 
