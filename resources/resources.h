@@ -9,5 +9,8 @@ void RegisterProgramResources();
 
 // The templates of the credential database's dialogs (logon, new user).
 void RegisterDatabaseDialogs();
+// The templates of the exchange file's dialogs (export preferences, import
+// password, update question).
+void RegisterExchangeDialogs();
 // The module's version resource (product name, file version).
 void RegisterModuleVersion();
