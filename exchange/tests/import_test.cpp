@@ -216,6 +216,8 @@ TEST_F(ImportTest, TheUpdateQuestionShowsTheUrlsBeginningAndTheAgeNote) {
   const Case cases[] = {
       {"imported earlier", url30, "01012020101010", "02012020101010", url30 + "...", note},
       {"earlier by a second, across a year", url29, "31122019235959", "01012020000000", url29, note},
+      // 01026497183743 is 0xee_ffffffff: read into 32 bits it would be -1.
+      {"a time whose low 32 bits are those of -1", url29, "01026497183743", "02026497183743", url29, note},
       {"equal", url29, "01012020101010", "01012020101010", url29, ""},
       {"imported later", url29, "02012020101010", "01012020101010", url29, ""},
       {"imported without time", url29, "-1", "01012020101010", url29, ""},
