@@ -9,6 +9,9 @@ void RegisterProgramResources();
 
 // The templates of the credential database's dialogs (logon, new user).
 void RegisterDatabaseDialogs();
+// The templates of the exchange file's dialogs (export preferences, import
+// password, update question).
+void RegisterExchangeDialogs();
 // The module's version resource (product name, file version).
 void RegisterModuleVersion();
 // The module's registry script, type library and name.

@@ -1,7 +1,7 @@
 // Writes the fuzz targets' seed corpora with the program's own writers:
 //   fuzz_seeds <corpus directory>
-// gives <dir>/url_table, <dir>/user_table, <dir>/config_file and
-// <dir>/registry_hive, a few small valid files each. The clock stands still,
+// gives <dir>/url_table, <dir>/user_table, <dir>/config_file,
+// <dir>/registry_hive and <dir>/exchange_file, a few small valid files each. The clock stands still,
 // so the same files come out every time.
 
 #include <cstdio>
@@ -14,6 +14,7 @@
 
 #include "database/config_file.h"
 #include "database/global_user_entry.h"
+#include "database/impexp_header.h"
 #include "database/littlebigdatabase.h"
 #include "database/url_entry.h"
 #include "fuzz/support/fuzz_environment.h"
@@ -58,6 +59,30 @@ std::string UrlTable(CLittleBigDataBase& db, std::initializer_list<Login> logins
     FUZZ_CHECK(plain.EncryptInto(sealed) == S_OK, "cannot encipher a URL record");
     FUZZ_CHECK(db.AppendUrlRecordText(nullptr, text, sealed, APPEND_TABLE_RECORD, nullptr, 0, 0) == S_OK,
                "cannot write a URL record");
+  }
+  return text;
+}
+
+// An exchange file: the header, then each login's record without its owner.
+std::string ExchangeFile(CLittleBigDataBase& db, const char* version, const char* yesNo, const char* password,
+                         std::initializer_list<Login> logins) {
+  CDataCodec codec;
+  auto header = std::make_unique<CImpExpHeader>();
+  std::string text;
+  FUZZ_CHECK(header->SetEncrypted(codec, version, yesNo, password) == S_OK && header->Serialize(text) == S_OK,
+             "cannot write an exchange header");
+  CUrlEntry plain;
+  CUrlEntry sealed;
+  for (const Login& l : logins) {
+    plain.Clear();
+    Put(plain.m_szUserId, l.owner);
+    Put(plain.m_szUrl, l.url);
+    Put(plain.m_szLogin, l.login);
+    Put(plain.m_szPassword, l.password);
+    Put(plain.m_szTimestampNFlags, l.timestampNFlags);
+    FUZZ_CHECK(plain.EncryptInto(sealed) == S_OK, "cannot encipher a URL record");
+    FUZZ_CHECK(db.AppendUrlRecordText(nullptr, text, sealed, APPEND_EXCHANGE_RECORD, nullptr, 0, 0) == S_OK,
+               "cannot write an exchange record");
   }
   return text;
 }
@@ -147,6 +172,14 @@ int main(int argc, char** argv) {
        UrlTable(db, {{"1", "https://www.example.com/login", "alice", "s3cret!", "09032026070503\t1"},
                      {"2", "https://www.example.com/login?next=%2F", "bob", "pa\tss", "-1\t0"},
                      {"1", "http://mail.example.org/", "alice@example.org", "", "31122025235959\t0"}}));
+
+  Save("exchange_file", "unprotected",
+       ExchangeFile(db, "1.9.0.0", "NO", "LetTheCodeSpeak",
+                    {{"1", "https://www.example.com/login", "alice", "s3cret!", "09032026070503\t0"},
+                     {"1", "http://mail.example.org/", "alice@example.org", "pa\tss", "-1\t1"}}));
+  Save("exchange_file", "protected",
+       ExchangeFile(db, "1.7.5.0", "YES", "pw",
+                    {{"1", "https://www.example.com/login?next=%2F", "bob", "", "31122025235959\t0"}}));
 
   Save("user_table", "one_user", UserTable(db, {{"1", "alice", "s3cret!", "ON", "101", "09032026070503"}}));
   Save("user_table", "three_users",
