@@ -9,5 +9,8 @@ void RegisterProgramResources();
 
 // The templates of the credential database's dialogs (logon, new user).
 void RegisterDatabaseDialogs();
+// The templates of the options, change-password and about dialogs, and the
+// about dialog's picture.
+void RegisterOptionsDialogs();
 // The module's version resource (product name, file version).
 void RegisterModuleVersion();
