@@ -40,9 +40,13 @@ BOOL ReadModuleFileVersion(CString& version) {
     UINT valueLength = 0;
     if (GetFileVersionInfoA(fileName, handle, size, data) &&
         VerQueryValueA(data, kFileVersionQuery, &value, &valueLength) && value != nullptr && valueLength != 0) {
+      // The length counts the NUL: an empty value is no version either.
       const char* text = static_cast<const char*>(value);
-      version = CString(text, static_cast<int>(strnlen(text, valueLength)));
-      found = TRUE;
+      const std::size_t length = strnlen(text, valueLength);
+      if (length != 0) {
+        version = CString(text, static_cast<int>(length));
+        found = TRUE;
+      }
     }
     GlobalUnlock(block);
   }
