@@ -25,7 +25,7 @@ DialogTemplate OptionsDialog() {
   t.id = IDD_GLOBALSETTINGS;
   t.caption = "Morvidex QV Options...";
   t.cx = 260;
-  t.cy = 196;
+  t.cy = 206;
   t.style = kModalFrame | WS_SYSMENU;
   t.items = {
       GroupBox("User Sessions", IDC_STATIC, 7, 7, 246, 70),
@@ -35,18 +35,18 @@ DialogTemplate OptionsDialog() {
       LText("Set logon session timeout", IDC_STATIC, 16, 58, 100, 8),
       EditText(IDC_OPTIONS_HOURS, 120, 56, 22, 14, ES_NUMBER),
       CText(":", IDC_STATIC, 144, 58, 8, 8),
-      LText("(hh:mm format)", IDC_STATIC, 180, 58, 64, 8),
+      LText("(hh:mm format)", IDC_STATIC, 184, 58, 60, 8),
       EditText(IDC_OPTIONS_MINUTES, 154, 56, 22, 14, ES_NUMBER),
       GroupBox("Core Functionality Control", IDC_STATIC, 7, 82, 246, 40),
       AutoCheckBox("Disable Morvidex context menu", IDC_OPTIONS_DISABLE_CONTEXT, 16, 94, 160, 10),
       AutoCheckBox("Disable Morvidex", IDC_OPTIONS_DISABLE_MORVIDEX, 16, 106, 160, 10),
-      GroupBox("Logging and reporting", IDC_STATIC, 7, 127, 246, 44),
+      GroupBox("Logging and reporting", IDC_STATIC, 7, 127, 246, 54),
       LText("Review log file contents", IDC_STATIC, 16, 141, 100, 8),
       PushButton("View log file...", IDC_OPTIONS_VIEW_LOG, 150, 138, 80, 14),
-      LText("Purge log file contents", IDC_STATIC, 16, 157, 100, 8),
-      PushButton("Clear log file...", IDC_OPTIONS_CLEAR_LOG, 150, 154, 80, 14),
-      DefPushButton("OK", IDOK, 72, 177, 50, 14),
-      PushButton("Cancel", IDCANCEL, 138, 177, 50, 14),
+      LText("Purge log file contents", IDC_STATIC, 16, 159, 100, 8),
+      PushButton("Clear log file...", IDC_OPTIONS_CLEAR_LOG, 150, 156, 80, 14),
+      DefPushButton("OK", IDOK, 72, 187, 50, 14),
+      PushButton("Cancel", IDCANCEL, 138, 187, 50, 14),
   };
   return t;
 }

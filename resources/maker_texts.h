@@ -9,4 +9,4 @@ inline constexpr char kMakerRightsNotice[] = "Copyright (C) The Morvidex QV team
 // The web host, shown as it stands and opened as "http://" + host.
 inline constexpr char kMakerWebHost[] = "www.example.com";
 // The mail address, shown as it stands and opened as "mailto:" + address.
-inline constexpr char kMakerMailAddress[] = "morvidex@example.com";
+inline constexpr char kMakerMailAddress[] = "info@example.com";

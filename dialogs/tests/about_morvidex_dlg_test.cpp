@@ -49,7 +49,7 @@ TEST_F(AboutTest, ShowsTheProductTheVersionAndTheMaker) {
   EXPECT_EQ(shown.Find(IDC_ABOUT_AUTHOR)->text, "The Morvidex QV team");
   EXPECT_EQ(shown.Find(IDC_ABOUT_WEBSITE)->text, "www.example.com");
   EXPECT_EQ(shown.Find(IDC_ABOUT_WEBSITE)->role, platform::ui::ControlRole::kLink);
-  EXPECT_EQ(shown.Find(IDC_ABOUT_EMAIL)->text, "morvidex@example.com");
+  EXPECT_EQ(shown.Find(IDC_ABOUT_EMAIL)->text, "info@example.com");
   EXPECT_EQ(shown.Find(IDC_ABOUT_EMAIL)->role, platform::ui::ControlRole::kLink);
   EXPECT_TRUE(ui().Boxes().empty());
 }
@@ -88,7 +88,7 @@ TEST_F(AboutTest, TheLinksOpenTheWebSiteAndTheMailAddress) {
   ASSERT_EQ(calls.size(), 2u);
   EXPECT_EQ(calls[0].kind, platform::ui::ShellRequest::Kind::kOpen);
   EXPECT_EQ(calls[0].target, "http://www.example.com");
-  EXPECT_EQ(calls[1].target, "mailto:morvidex@example.com");
+  EXPECT_EQ(calls[1].target, "mailto:info@example.com");
 }
 
 // The only template with positions: those of the design, and the product
