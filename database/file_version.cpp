@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "database/file_version.h"
 #include "database/littlebigdatabase.h"
 #include "database/module_instance.h"
 #include "database/timestamps.h"
@@ -18,7 +19,9 @@ constexpr int kCompatibleVersions[] = {9000, 100000, 104000, 105000, 106000, 107
 
 }  // namespace
 
-BOOL CLittleBigDataBase::GetModuleFileVersion(CString& version) {
+BOOL CLittleBigDataBase::GetModuleFileVersion(CString& version) { return ReadModuleFileVersion(version); }
+
+BOOL ReadModuleFileVersion(CString& version) {
   RegisterProgramResources();  // the version resource among them, on first use
   char fileName[MAX_PATH] = {};
   const DWORD nameLength = GetModuleFileNameA(ModuleInstance(), fileName, MAX_PATH);
@@ -37,9 +40,13 @@ BOOL CLittleBigDataBase::GetModuleFileVersion(CString& version) {
     UINT valueLength = 0;
     if (GetFileVersionInfoA(fileName, handle, size, data) &&
         VerQueryValueA(data, kFileVersionQuery, &value, &valueLength) && value != nullptr && valueLength != 0) {
+      // The length counts the NUL: an empty value is no version either.
       const char* text = static_cast<const char*>(value);
-      version = CString(text, static_cast<int>(strnlen(text, valueLength)));
-      found = TRUE;
+      const std::size_t length = strnlen(text, valueLength);
+      if (length != 0) {
+        version = CString(text, static_cast<int>(length));
+        found = TRUE;
+      }
     }
     GlobalUnlock(block);
   }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "host/help_document.h"
 #include "platform/base/files.h"
 #include "platform/base/visible_text.h"
 #include "platform/com/module_loader.h"
@@ -69,6 +70,32 @@ bool CallEntry(const std::string& path, const char* entry, std::ostream& out) {
   }
   FreeLibrary(module);
   return ok;
+}
+
+// Puts the help document in place unless it is there already as it is now.
+// Something else of that name (a link, a directory) is left alone.
+bool InstallHelpDocument(const std::string& path) {
+  const std::string_view document = HelpDocument();
+  struct stat st{};
+  if (lstat(path.c_str(), &st) == 0) {
+    if (!S_ISREG(st.st_mode)) return false;
+    if (static_cast<std::size_t>(st.st_size) == document.size()) {
+      std::string current;
+      if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+        char buf[4096];
+        std::size_t n = 0;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) current.append(buf, n);
+        std::fclose(f);
+      }
+      if (current == document) return true;
+    }
+  } else if (errno != ENOENT) {
+    return false;
+  }
+  std::FILE* f = platform::OpenOwnerOnly(path.c_str(), "w");
+  bool written = f != nullptr && std::fwrite(document.data(), 1, document.size(), f) == document.size();
+  if (f != nullptr && std::fclose(f) != 0) written = false;
+  return written;
 }
 
 }  // namespace
@@ -162,6 +189,8 @@ bool FirstRun(const std::string& dataDir, const std::string& modulePath, std::os
         out << "Cannot write the default options to " << platform::Visible(config) << ".\n";
       }
     }
+    const std::string help = dbasePath + (dbasePath.back() == '/' ? "" : "/") + kHelpDocumentName;
+    if (!InstallHelpDocument(help)) out << "Cannot install the help in " << platform::Visible(help) << ".\n";
   }
 
   if (!modulePath.empty() && !HelpersRegistered()) {

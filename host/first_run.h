@@ -29,7 +29,8 @@ std::string DefaultDataDirectory(const std::string& home = {});
 
 // Makes every missing step: the program key with DBasePath = dataDir
 // (kept as it is when the key exists), the data directory (owner-only when
-// made), the default configuration file when there is none, and the
+// made), the default configuration file when there is none, the program's
+// help document (kHelpDocumentName, replaced when it differs), and the
 // registration of modulePath when no helper is registered or one names a
 // file that is gone. Says in a line what it did; false, with a line, when
 // the key or the directory could not be made.

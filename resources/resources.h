@@ -12,6 +12,9 @@ void RegisterDatabaseDialogs();
 // The templates of the exchange file's dialogs (export preferences, import
 // password, update question).
 void RegisterExchangeDialogs();
+// The templates of the options, change-password and about dialogs, and the
+// about dialog's picture.
+void RegisterOptionsDialogs();
 // The module's version resource (product name, file version).
 void RegisterModuleVersion();
 // The module's registry script, type library and name.
