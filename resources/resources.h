@@ -9,5 +9,7 @@ void RegisterProgramResources();
 
 // The templates of the credential database's dialogs (logon, new user).
 void RegisterDatabaseDialogs();
+// The templates of the stored-forms and user preferences dialogs.
+void RegisterFormsDialogs();
 // The module's version resource (product name, file version).
 void RegisterModuleVersion();
