@@ -74,6 +74,10 @@ constexpr int URL_EDIT_APPLIED = 1;
 constexpr int URL_EDIT_NOT_FOUND = 2;
 constexpr int URL_EDIT_EXISTS = 3;
 
+// Modes of ExportUrls.
+constexpr int EXPORT_ALL = 0;
+constexpr int EXPORT_SELECTED = 1;
+
 // Results of the program's modal dialogs.
 constexpr int DIALOG_ACCEPTED = 2;
 constexpr int DIALOG_CANCELLED = 3;
@@ -175,6 +179,23 @@ class CLittleBigDataBase {
   // (the damaged-table box and the clear question). No box is shown while
   // the lock is held.
   HRESULT ApplyUrlTableChange(std::vector<CUrlTableEdit>& edits);
+
+  // --- exchange file (defined in exchange/) ---
+  // Writes the user's records to the exchange file at path: all of them
+  // (mode EXPORT_ALL) or those whose URL is the text of a selected item of
+  // listBox (mode EXPORT_SELECTED). The user's password is asked for first,
+  // unless the caller has just certified the user for this export
+  // (bUserCertified). The file is replaced only by a complete export; an
+  // export that ends otherwise leaves it as it was, but removes it when it
+  // was empty (the file the caller made for it) after a failure or when
+  // nothing matched. S_OK also for a cancel and for nothing to export.
+  HRESULT ExportUrls(const char* userId, const char* path, int mode, HWND listBox, BOOL bUserCertified = FALSE);
+  // Merges the records of the exchange file at path into the URL table as
+  // records of userEntry's user (only its user ID is used). S_OK also for
+  // the ends the user chose or was told about (cancel, wrong password,
+  // incompatible version); E_FAIL, with the table unchanged, for a failure
+  // the caller reports.
+  HRESULT ImportUrls(const CGlobalUserEntry& userEntry, const char* path);
 
   // --- user table (buffers for logins, passwords and IDs: kFieldBufferSize) ---
   HRESULT FindUserByLogin(const char* login, CGlobalUserEntry& entry, bool& found);

@@ -7,6 +7,7 @@ void RegisterProgramResources() {
   std::call_once(registered, [] {
     RegisterDatabaseDialogs();
     RegisterFormsDialogs();
+    RegisterExchangeDialogs();
     RegisterModuleVersion();
   });
 }

@@ -11,5 +11,8 @@ void RegisterProgramResources();
 void RegisterDatabaseDialogs();
 // The templates of the stored-forms and user preferences dialogs.
 void RegisterFormsDialogs();
+// The templates of the exchange file's dialogs (export preferences, import
+// password, update question).
+void RegisterExchangeDialogs();
 // The module's version resource (product name, file version).
 void RegisterModuleVersion();

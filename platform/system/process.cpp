@@ -14,6 +14,7 @@
 
 #include "platform/base/strings.h"
 #include "platform/base/visible_text.h"
+#include "platform/system/fileapi.h"
 
 namespace platform::system {
 namespace {
@@ -319,4 +320,9 @@ BOOL CreateProcessA(LPCSTR lpApplicationName, LPSTR lpCommandLine, void*, void*,
   return TRUE;
 }
 
-BOOL CloseHandle(HANDLE) { return TRUE; }
+BOOL CloseHandle(HANDLE hObject) {
+  if (hObject == nullptr) return TRUE;
+  if (platform::system::CloseFileHandle(hObject)) return TRUE;
+  SetLastError(ERROR_INVALID_HANDLE);
+  return FALSE;
+}

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/base/win_types.h"
+#include "platform/system/handleapi.h"
 
 constexpr DWORD CREATE_DEFAULT_ERROR_MODE = 0x04000000;
 
@@ -43,7 +44,6 @@ BOOL CreateProcessA(LPCSTR lpApplicationName, LPSTR lpCommandLine, void* lpProce
                     void* lpThreadAttributes, BOOL bInheritHandles, DWORD dwCreationFlags, LPVOID lpEnvironment,
                     LPCSTR lpCurrentDirectory, LPSTARTUPINFOA lpStartupInfo,
                     LPPROCESS_INFORMATION lpProcessInformation);
-BOOL CloseHandle(HANDLE hObject);
 
 namespace platform::system {
 
