@@ -23,8 +23,8 @@ std::string ListItemText(HWND list, int index) {
 }
 
 std::vector<int> SelectedListItems(HWND list) {
-  std::vector<int> indexes(kMaxSelectedItems);
-  const LRESULT n = SendMessageA(list, LB_GETSELITEMS, static_cast<WPARAM>(kMaxSelectedItems),
+  std::vector<int> indexes(kMaxSelectedUrls);
+  const LRESULT n = SendMessageA(list, LB_GETSELITEMS, static_cast<WPARAM>(kMaxSelectedUrls),
                                  reinterpret_cast<LPARAM>(indexes.data()));
   indexes.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
   return indexes;

@@ -10,12 +10,12 @@
 #include "platform/base/win_types.h"
 
 // The most selected items an action takes.
-inline constexpr int kMaxSelectedItems = 4500;
+inline constexpr int kMaxSelectedUrls = 4500;
 
 // The whole text of a list item; empty for an item that is not there.
 std::string ListItemText(HWND list, int index);
 
-// The selected indexes, ascending, at most kMaxSelectedItems of them.
+// The selected indexes, ascending, at most kMaxSelectedUrls of them.
 std::vector<int> SelectedListItems(HWND list);
 
 // Clears the selection and puts the caret on the first item.

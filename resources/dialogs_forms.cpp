@@ -36,14 +36,14 @@ DialogTemplate StoredFormsDialog() {
   constexpr int kWidth = 62;
   t.items = {
       LText("List of recorded urls...", IDC_STATIC, 7, LabelRow(1), 200, 8),
-      ListBox(IDC_RECORDED_URLS, 7, LabelRow(2), 232, 144,
+      ListBox(IDC_FORMS_LIST, 7, LabelRow(2), 232, 144,
               LBS_SORT | LBS_EXTENDEDSEL | LBS_DISABLENOSCROLL | WS_VSCROLL | WS_HSCROLL | WS_TABSTOP),
-      PushButton("Select All", IDC_SELECT_ALL, kButtons, ButtonRow(3), kWidth, 14),
-      PushButton("Clear Selection", IDC_CLEAR_SELECTION, kButtons, ButtonRow(5), kWidth, 14),
-      PushButton("Modify Selected", IDC_MODIFY_SELECTED, kButtons, ButtonRow(8), kWidth, 14, BS_MULTILINE),
-      PushButton("Export Selected", IDC_EXPORT_SELECTED, kButtons, ButtonRow(10), kWidth, 14, BS_MULTILINE),
-      PushButton("Reveal Selected", IDC_REVEAL_SELECTED, kButtons, ButtonRow(12), kWidth, 14, BS_MULTILINE),
-      PushButton("Delete Selected", IDC_DELETE_SELECTED, kButtons, ButtonRow(14), kWidth, 14, BS_MULTILINE),
+      PushButton("Select All", IDC_FORMS_SELECT_ALL, kButtons, ButtonRow(3), kWidth, 14),
+      PushButton("Clear Selection", IDC_FORMS_CLEAR_SELECTION, kButtons, ButtonRow(5), kWidth, 14),
+      PushButton("Modify Selected", IDC_FORMS_MODIFY, kButtons, ButtonRow(8), kWidth, 14, BS_MULTILINE),
+      PushButton("Export Selected", IDC_FORMS_EXPORT, kButtons, ButtonRow(10), kWidth, 14, BS_MULTILINE),
+      PushButton("Reveal Selected", IDC_FORMS_REVEAL, kButtons, ButtonRow(12), kWidth, 14, BS_MULTILINE),
+      PushButton("Delete Selected", IDC_FORMS_DELETE, kButtons, ButtonRow(14), kWidth, 14, BS_MULTILINE),
       DefPushButton("Close Window", IDOK, kButtons, ButtonRow(19), kWidth, 14),
   };
   return t;
@@ -110,22 +110,22 @@ DialogTemplate PreferencesDialog() {
                    276, 8),
       AutoCheckBox("Auto - Recall On Navigate", IDC_PROFILE_AUTO_RECALL, kBox, LabelRow(6), 288, 8),
       AutoCheckBox("Auto - Record on Form Submit", IDC_PROFILE_AUTO_RECORD, kBox, LabelRow(7), 288, 8),
-      PushButton("Restore defaults", IDC_RESTORE_DEFAULTS, 230, FieldRow(8), 72, 12),
+      PushButton("Restore defaults", IDC_PROFILE_RESTORE_DEFAULTS, 230, FieldRow(8), 72, 12),
 
       GroupBox("Input / Output", IDC_STATIC, 7, LabelRow(10), 302, 48),
       LText("Import passwords from an exported Morvidex file", IDC_STATIC, kBox, LabelRow(11), 200, 8),
-      PushButton("Import...", IDC_IMPORT, 230, FieldRow(11), 72, 12),
-      EditText(IDC_IMPORT_PATH, kBox, FieldRow(12), 288, 12, ES_READONLY | ES_AUTOHSCROLL),
+      PushButton("Import...", IDC_PROFILE_IMPORT, 230, FieldRow(11), 72, 12),
+      EditText(IDC_PROFILE_IMPORT_PATH, kBox, FieldRow(12), 288, 12, ES_READONLY | ES_AUTOHSCROLL),
       LText("Export all passwords to a Morvidex file", IDC_STATIC, kBox, LabelRow(13), 200, 8),
-      PushButton("Export...", IDC_EXPORT, 230, FieldRow(13), 72, 12),
-      EditText(IDC_EXPORT_PATH, kBox, FieldRow(14), 288, 12, ES_READONLY | ES_AUTOHSCROLL),
+      PushButton("Export...", IDC_PROFILE_EXPORT, 230, FieldRow(13), 72, 12),
+      EditText(IDC_PROFILE_EXPORT_PATH, kBox, FieldRow(14), 288, 12, ES_READONLY | ES_AUTOHSCROLL),
 
       GroupBox("Advanced", IDC_STATIC, 7, LabelRow(16), 302, 32),
-      PushButton("Manage Forms", IDC_MANAGE_FORMS, kBox, FieldRow(17), 80, 12),
-      PushButton("Change Password", IDC_CHANGE_PASSWORD, 100, FieldRow(17), 80, 12),
+      PushButton("Manage Forms", IDC_PROFILE_MANAGE_FORMS, kBox, FieldRow(17), 80, 12),
+      PushButton("Change Password", IDC_PROFILE_CHANGE_PASSWORD, 100, FieldRow(17), 80, 12),
 
       DefPushButton("OK", IDOK, 146, ButtonRow(21), 50, 14),
-      PushButton("Apply", IDC_APPLY, 202, ButtonRow(21), 50, 14),
+      PushButton("Apply", IDC_PROFILE_APPLY, 202, ButtonRow(21), 50, 14),
       PushButton("Cancel", IDCANCEL, 258, ButtonRow(21), 50, 14),
   };
   return t;

@@ -9,13 +9,13 @@ inline constexpr int IDD_REVEALPASSWD = 133;
 inline constexpr int IDD_SETMYPROFILE = 217;
 
 // The stored-forms dialog.
-inline constexpr int IDC_RECORDED_URLS = 202;
-inline constexpr int IDC_SELECT_ALL = 216;
-inline constexpr int IDC_CLEAR_SELECTION = 218;
-inline constexpr int IDC_MODIFY_SELECTED = 233;
-inline constexpr int IDC_EXPORT_SELECTED = 226;
-inline constexpr int IDC_REVEAL_SELECTED = 232;
-inline constexpr int IDC_DELETE_SELECTED = 231;
+inline constexpr int IDC_FORMS_LIST = 202;
+inline constexpr int IDC_FORMS_SELECT_ALL = 216;
+inline constexpr int IDC_FORMS_CLEAR_SELECTION = 218;
+inline constexpr int IDC_FORMS_MODIFY = 233;
+inline constexpr int IDC_FORMS_EXPORT = 226;
+inline constexpr int IDC_FORMS_REVEAL = 232;
+inline constexpr int IDC_FORMS_DELETE = 231;
 
 // The modify dialog.
 inline constexpr int IDC_MODIFY_URL = 207;
@@ -36,11 +36,11 @@ inline constexpr int IDC_PROFILE_SMART_URLS = 210;
 inline constexpr int IDC_PROFILE_AUTO_RECALL = 213;
 inline constexpr int IDC_PROFILE_NO_SMART_QUESTION = 249;
 inline constexpr int IDC_PROFILE_AUTO_RECORD = 250;
-inline constexpr int IDC_RESTORE_DEFAULTS = 227;
-inline constexpr int IDC_IMPORT = 216;
-inline constexpr int IDC_IMPORT_PATH = 202;
-inline constexpr int IDC_EXPORT = 218;
-inline constexpr int IDC_EXPORT_PATH = 214;
-inline constexpr int IDC_MANAGE_FORMS = 230;
-inline constexpr int IDC_CHANGE_PASSWORD = 228;
-inline constexpr int IDC_APPLY = 221;
+inline constexpr int IDC_PROFILE_RESTORE_DEFAULTS = 227;
+inline constexpr int IDC_PROFILE_IMPORT = 216;
+inline constexpr int IDC_PROFILE_IMPORT_PATH = 202;
+inline constexpr int IDC_PROFILE_EXPORT = 218;
+inline constexpr int IDC_PROFILE_EXPORT_PATH = 214;
+inline constexpr int IDC_PROFILE_MANAGE_FORMS = 230;
+inline constexpr int IDC_PROFILE_CHANGE_PASSWORD = 228;
+inline constexpr int IDC_PROFILE_APPLY = 221;
