@@ -269,8 +269,7 @@ TEST_F(StoredFormsTest, AFailedWriteLeavesTheTableAsItWasBeforeThatRemoval) {
 }
 
 // The table is damaged before its records under the open dialog; its clear
-// question is
-// answered Yes, and the cleared table is never written back.
+// question is answered Yes, and the cleared table is never written back.
 TEST_F(StoredFormsTest, ATableClearedAfterTheDamageQuestionStaysCleared) {
   const Plain a = Rec("5", "http://a.example/");
   const Plain b = Rec("5", "http://b.example/");
