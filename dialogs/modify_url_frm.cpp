@@ -1,4 +1,4 @@
-#include "dialogs/modifyurlfrm.h"
+#include "dialogs/modify_url_frm.h"
 
 #include <cstring>
 

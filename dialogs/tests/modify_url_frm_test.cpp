@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/curlsrecordedview.h"
-#include "dialogs/modifyurlfrm.h"
+#include "dialogs/urls_recorded_view.h"
+#include "dialogs/modify_url_frm.h"
 #include "dialogs/tests/forms_fixture.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/curlsrecordedview.h"
+#include "dialogs/urls_recorded_view.h"
 #include "dialogs/tests/forms_fixture.h"
 #include "platform/base/locked_rewrite.h"
 #include "testing/child_process.h"

@@ -1,4 +1,4 @@
-#include "dialogs/curlsrecordedview.h"
+#include "dialogs/urls_recorded_view.h"
 
 #include <cstdio>
 #include <cstring>
@@ -11,8 +11,8 @@
 #include "database/table_file.h"
 #include "database/url_entry.h"
 #include "dialogs/list_texts.h"
-#include "dialogs/modifyurlfrm.h"
-#include "dialogs/morvidexrevealpasswddlg.h"
+#include "dialogs/modify_url_frm.h"
+#include "dialogs/morvidex_reveal_passwd_dlg.h"
 #include "platform/system/fileapi.h"
 #include "platform/ui/controls/listbox.h"
 #include "platform/ui/services/commdlg.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/curlsrecordedview.h"
-#include "dialogs/morvidexrevealpasswddlg.h"
+#include "dialogs/urls_recorded_view.h"
+#include "dialogs/morvidex_reveal_passwd_dlg.h"
 #include "dialogs/tests/forms_fixture.h"
 
 namespace {

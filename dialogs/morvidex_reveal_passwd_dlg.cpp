@@ -1,4 +1,4 @@
-#include "dialogs/morvidexrevealpasswddlg.h"
+#include "dialogs/morvidex_reveal_passwd_dlg.h"
 
 #include <cstring>
 
