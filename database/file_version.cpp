@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "database/file_version.h"
 #include "database/littlebigdatabase.h"
 #include "database/module_instance.h"
 #include "database/timestamps.h"
@@ -18,7 +19,9 @@ constexpr int kCompatibleVersions[] = {9000, 100000, 104000, 105000, 106000, 107
 
 }  // namespace
 
-BOOL CLittleBigDataBase::GetModuleFileVersion(CString& version) {
+BOOL CLittleBigDataBase::GetModuleFileVersion(CString& version) { return ReadModuleFileVersion(version); }
+
+BOOL ReadModuleFileVersion(CString& version) {
   RegisterProgramResources();  // the version resource among them, on first use
   char fileName[MAX_PATH] = {};
   const DWORD nameLength = GetModuleFileNameA(ModuleInstance(), fileName, MAX_PATH);

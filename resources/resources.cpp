@@ -8,6 +8,7 @@ void RegisterProgramResources() {
     RegisterDatabaseDialogs();
     RegisterFormsDialogs();
     RegisterExchangeDialogs();
+    RegisterOptionsDialogs();
     RegisterModuleVersion();
   });
 }

@@ -14,5 +14,8 @@ void RegisterFormsDialogs();
 // The templates of the exchange file's dialogs (export preferences, import
 // password, update question).
 void RegisterExchangeDialogs();
+// The templates of the options, change-password and about dialogs, and the
+// about dialog's picture.
+void RegisterOptionsDialogs();
 // The module's version resource (product name, file version).
 void RegisterModuleVersion();

@@ -38,6 +38,16 @@ std::string HelpFilePath(std::string_view file) {
   return std::string(file.substr(0, end));
 }
 
+// "guide.chm" as "guide.html"; empty for a path that names no compiled help.
+std::string HtmlDocumentOf(const std::string& path) {
+  constexpr std::string_view kCompiled = ".chm";
+  if (path.size() <= kCompiled.size() ||
+      !platform::EqualsIgnoreCase(std::string_view(path).substr(path.size() - kCompiled.size()), kCompiled)) {
+    return {};
+  }
+  return path.substr(0, path.size() - kCompiled.size()) + ".html";
+}
+
 bool IsExistingFile(const std::string& path) {
   struct stat st {};
   return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -124,8 +134,14 @@ HWND HtmlHelpA(HWND caller, LPCSTR file, UINT command, DWORD_PTR) {
       return nullptr;
   }
   if (file == nullptr) return nullptr;
-  const std::string path = HelpFilePath(file);
-  if (HasControlCharacters(path) || !IsExistingFile(path)) return nullptr;
+  std::string path = HelpFilePath(file);
+  if (HasControlCharacters(path)) return nullptr;
+  if (!IsExistingFile(path)) {
+    // No help viewer reads compiled help here: a help file that is not
+    // there is shown from the HTML document of the same name beside it.
+    path = HtmlDocumentOf(path);
+    if (!IsExistingFile(path)) return nullptr;
+  }
   ShellRequest request;
   request.kind = ShellRequest::Kind::kHelp;
   request.owner = caller;

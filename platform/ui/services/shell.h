@@ -8,7 +8,8 @@
 // Tests install a recording service, or rely on the recording process
 // launcher and fixed surroundings.
 // Only http, https, mailto and file targets are opened, and help only for a
-// local file that exists.
+// local file that exists; a help file "name.chm" that does not exist is
+// shown from the HTML document "name.html" beside it, when that exists.
 
 #include <string>
 #include <string_view>

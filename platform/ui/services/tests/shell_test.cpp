@@ -110,6 +110,33 @@ TEST_F(ShellTest, HelpOpensOnlyAnExistingHelpFile) {
   EXPECT_EQ(calls[1], (std::vector<std::string>{"xdg-open", help}));
 }
 
+TEST_F(ShellTest, AMissingCompiledHelpFileIsShownFromTheHtmlDocumentBesideIt) {
+  const std::string document = sandbox().DataFile("guide.html");
+  testing_support::WriteFileBytes(document, "<html></html>");
+  // The compiled file, when it is there, comes first.
+  testing_support::WriteFileBytes(sandbox().DataFile("both.chm"), "help");
+  testing_support::WriteFileBytes(sandbox().DataFile("both.html"), "<html></html>");
+  EXPECT_NE(HtmlHelpA(nullptr, sandbox().DataFile("guide.chm").c_str(), HH_DISPLAY_TOPIC, 0), nullptr);
+  EXPECT_NE(HtmlHelpA(nullptr, (sandbox().DataFile("guide.CHM") + "::/keys.htm").c_str(), HH_DISPLAY_TOPIC, 0),
+            nullptr);
+  EXPECT_NE(HtmlHelpA(nullptr, sandbox().DataFile("both.chm").c_str(), HH_DISPLAY_TOPIC, 0), nullptr);
+  // Only a compiled help file has a document beside it, and only one that exists.
+  EXPECT_EQ(HtmlHelpA(nullptr, sandbox().DataFile("guide").c_str(), HH_DISPLAY_TOPIC, 0), nullptr);
+  EXPECT_EQ(HtmlHelpA(nullptr, sandbox().DataFile("other.chm").c_str(), HH_DISPLAY_TOPIC, 0), nullptr);
+  const auto& calls = sandbox().launcher().calls;
+  ASSERT_EQ(calls.size(), 3u);
+  EXPECT_EQ(calls[0], (std::vector<std::string>{"xdg-open", document}));
+  EXPECT_EQ(calls[1], (std::vector<std::string>{"xdg-open", sandbox().DataFile("guide.html")}));
+  EXPECT_EQ(calls[2], (std::vector<std::string>{"xdg-open", sandbox().DataFile("both.chm")}));
+
+  // At a terminal without a desktop the person is told the document's path.
+  sandbox().surroundings().variables.clear();
+  sandbox().surroundings().terminal = true;
+  sandbox().surroundings().told.clear();
+  EXPECT_NE(HtmlHelpA(nullptr, sandbox().DataFile("guide.chm").c_str(), HH_DISPLAY_TOPIC, 0), nullptr);
+  EXPECT_EQ(sandbox().surroundings().told, (std::vector<std::string>{"Open this file: " + document}));
+}
+
 TEST_F(ShellTest, WithoutADesktopTheTargetIsShownForThePersonToOpen) {
   const std::string help = sandbox().DataFile("guide.chm");
   testing_support::WriteFileBytes(help, "help");

@@ -1,0 +1,67 @@
+#pragma once
+// A sandbox with a user table and a browser window for the dialog tests,
+// and checks on the boxes they show.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "database/tests/user_test_util.h"
+#include "platform/ui/backends/scripted_backend.h"
+#include "testing/dialog_checks.h"
+#include "testing/test_environment.h"
+
+namespace dialog_test {
+
+// The sandbox clock as a timestamp text: a logon at this time is valid.
+inline constexpr char kNow[] = "09032026070503";
+inline constexpr char kConfigName[] = "MorvidexQV.cfg";
+
+inline user_test::User LoggedOn(const std::string& id, const std::string& login, const std::string& password) {
+  return {id, login, password, "ON", "101", kNow};
+}
+
+struct Box {
+  std::string text;
+  std::string caption;
+  UINT style = 0;
+  bool operator==(const Box&) const = default;
+};
+
+inline std::ostream& operator<<(std::ostream& os, const Box& b) {
+  return os << "{\"" << b.text << "\", \"" << b.caption << "\", 0x" << std::hex << b.style << std::dec << "}";
+}
+
+class DialogFixture : public user_test::UserTableFixture {
+ protected:
+  void SetUp() override {
+    UserTableFixture::SetUp();
+    browser_ = testing_support::MakeActiveBrowserWindow();
+  }
+  void TearDown() override {
+    if (IsWindow(browser_)) DestroyWindow(browser_);
+    UserTableFixture::TearDown();
+  }
+
+  std::vector<Box> Boxes() {
+    std::vector<Box> out;
+    for (const auto& b : ui().Boxes()) out.push_back({b.text, b.caption, b.style});
+    return out;
+  }
+  std::string ConfigPath() { return sandbox().DataFile(kConfigName); }
+  std::string Config() { return testing_support::ReadFileBytes(ConfigPath()); }
+  void WriteConfig(const std::string& text) { testing_support::WriteFileBytes(ConfigPath(), text); }
+
+  HWND browser_ = nullptr;
+};
+
+// The configuration file's text for these values, as the program writes it.
+inline std::string ConfigText(int singleUser, const std::string& defaultUser, const std::string& session,
+                              int disableMorvidex = 0, int disableContext = 0) {
+  return "DisableMultiuser = " + std::to_string(singleUser) + "\nDefaultUser = " + defaultUser +
+         "\nSessionExpirationTime = " + session + "\nDisableMorvidex = " + std::to_string(disableMorvidex) +
+         "\nDisableContext = " + std::to_string(disableContext) + "\n";
+}
+
+}  // namespace dialog_test
