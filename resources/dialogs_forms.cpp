@@ -32,14 +32,14 @@ DialogTemplate StoredFormsDialog() {
   t.cx = 316;
   t.cy = 164;
   t.style = kModalFrame;
-  constexpr int kButtons = 247;
-  constexpr int kWidth = 62;
+  constexpr int kButtons = 232;
+  constexpr int kWidth = 76;
   t.items = {
       LText("List of recorded urls...", IDC_STATIC, 7, LabelRow(1), 200, 8),
-      ListBox(IDC_FORMS_LIST, 7, LabelRow(2), 232, 144,
+      ListBox(IDC_FORMS_LIST, 7, LabelRow(2), 218, 144,
               LBS_SORT | LBS_EXTENDEDSEL | LBS_DISABLENOSCROLL | WS_VSCROLL | WS_HSCROLL | WS_TABSTOP),
-      PushButton("Select All", IDC_FORMS_SELECT_ALL, kButtons, ButtonRow(3), kWidth, 14),
-      PushButton("Clear Selection", IDC_FORMS_CLEAR_SELECTION, kButtons, ButtonRow(5), kWidth, 14),
+      PushButton("Select All", IDC_FORMS_SELECT_ALL, kButtons, ButtonRow(2), kWidth, 14),
+      PushButton("Clear Selection", IDC_FORMS_CLEAR_SELECTION, kButtons, ButtonRow(4), kWidth, 14),
       PushButton("Modify Selected", IDC_FORMS_MODIFY, kButtons, ButtonRow(8), kWidth, 14, BS_MULTILINE),
       PushButton("Export Selected", IDC_FORMS_EXPORT, kButtons, ButtonRow(10), kWidth, 14, BS_MULTILINE),
       PushButton("Reveal Selected", IDC_FORMS_REVEAL, kButtons, ButtonRow(12), kWidth, 14, BS_MULTILINE),
@@ -94,39 +94,41 @@ DialogTemplate PreferencesDialog() {
   DialogTemplate t;
   t.id = IDD_SETMYPROFILE;
   t.caption = "Morvidex User Preferences...";
-  t.cx = 316;
+  t.cx = 320;
   t.cy = 180;
   t.style = kModalFrameWithClose;
-  constexpr int kBox = 14;
+  constexpr int kBox = 8;
+  constexpr int kGroupWidth = 313;
+  constexpr int kRight = 224;
   t.items = {
-      GroupBox("Options", IDC_STATIC, 7, LabelRow(1), 302, 72),
+      GroupBox("Options", IDC_STATIC, 3, LabelRow(1), kGroupWidth, 72),
       AutoCheckBox("Auto-Submit a form after successful login / password recall", IDC_PROFILE_AUTO_SUBMIT, kBox,
-                   LabelRow(2), 288, 8),
+                   LabelRow(2), 300, 8),
       AutoCheckBox("Login session never expires unless explicitly logging out", IDC_PROFILE_NEVER_EXPIRES, kBox,
-                   LabelRow(3), 288, 8),
+                   LabelRow(3), 300, 8),
       AutoCheckBox("Enable smart form processing (Unifying similar urls during recall)", IDC_PROFILE_SMART_URLS, kBox,
-                   LabelRow(4), 288, 8),
+                   LabelRow(4), 300, 8),
       AutoCheckBox("But do not notify me of smart matches.", IDC_PROFILE_NO_SMART_QUESTION, kBox + 12, LabelRow(5),
-                   276, 8),
-      AutoCheckBox("Auto - Recall On Navigate", IDC_PROFILE_AUTO_RECALL, kBox, LabelRow(6), 288, 8),
-      AutoCheckBox("Auto - Record on Form Submit", IDC_PROFILE_AUTO_RECORD, kBox, LabelRow(7), 288, 8),
-      PushButton("Restore defaults", IDC_PROFILE_RESTORE_DEFAULTS, 230, FieldRow(8), 72, 12),
+                   288, 8),
+      AutoCheckBox("Auto - Recall On Navigate", IDC_PROFILE_AUTO_RECALL, kBox, LabelRow(6), 300, 8),
+      AutoCheckBox("Auto - Record on Form Submit", IDC_PROFILE_AUTO_RECORD, kBox, LabelRow(7), 300, 8),
+      PushButton("Restore defaults", IDC_PROFILE_RESTORE_DEFAULTS, kRight, FieldRow(8), 84, 12),
 
-      GroupBox("Input / Output", IDC_STATIC, 7, LabelRow(10), 302, 48),
+      GroupBox("Input / Output", IDC_STATIC, 3, LabelRow(10), kGroupWidth, 48),
       LText("Import passwords from an exported Morvidex file", IDC_STATIC, kBox, LabelRow(11), 200, 8),
-      PushButton("Import...", IDC_PROFILE_IMPORT, 230, FieldRow(11), 72, 12),
-      EditText(IDC_PROFILE_IMPORT_PATH, kBox, FieldRow(12), 288, 12, ES_READONLY | ES_AUTOHSCROLL),
+      PushButton("Import...", IDC_PROFILE_IMPORT, kRight, FieldRow(11), 84, 12),
+      EditText(IDC_PROFILE_IMPORT_PATH, kBox, FieldRow(12), 300, 12, ES_READONLY | ES_AUTOHSCROLL),
       LText("Export all passwords to a Morvidex file", IDC_STATIC, kBox, LabelRow(13), 200, 8),
-      PushButton("Export...", IDC_PROFILE_EXPORT, 230, FieldRow(13), 72, 12),
-      EditText(IDC_PROFILE_EXPORT_PATH, kBox, FieldRow(14), 288, 12, ES_READONLY | ES_AUTOHSCROLL),
+      PushButton("Export...", IDC_PROFILE_EXPORT, kRight, FieldRow(13), 84, 12),
+      EditText(IDC_PROFILE_EXPORT_PATH, kBox, FieldRow(14), 300, 12, ES_READONLY | ES_AUTOHSCROLL),
 
-      GroupBox("Advanced", IDC_STATIC, 7, LabelRow(16), 302, 32),
+      GroupBox("Advanced", IDC_STATIC, 3, LabelRow(16), kGroupWidth, 32),
       PushButton("Manage Forms", IDC_PROFILE_MANAGE_FORMS, kBox, FieldRow(17), 80, 12),
       PushButton("Change Password", IDC_PROFILE_CHANGE_PASSWORD, 100, FieldRow(17), 80, 12),
 
-      DefPushButton("OK", IDOK, 146, ButtonRow(21), 50, 14),
-      PushButton("Apply", IDC_PROFILE_APPLY, 202, ButtonRow(21), 50, 14),
-      PushButton("Cancel", IDCANCEL, 258, ButtonRow(21), 50, 14),
+      DefPushButton("OK", IDOK, 150, ButtonRow(21), 50, 14),
+      PushButton("Apply", IDC_PROFILE_APPLY, 206, ButtonRow(21), 50, 14),
+      PushButton("Cancel", IDCANCEL, 262, ButtonRow(21), 50, 14),
   };
   return t;
 }
