@@ -409,3 +409,30 @@ TEST_F(StoredFormsTest, ExportSelectedFailuresOfThePathAndTheFileDialog) {
 }
 
 }  // namespace
+
+namespace {
+
+// Three wrong passwords leave the dialog's user as it was: the next action
+// asks for ann's password again and works.
+TEST_F(StoredFormsTest, ARefusedReauthenticationKeepsTheUserForTheNextTry) {
+  const Plain b = Rec("5", "http://b.example/");
+  Seed({Rec("5", "http://a.example/"), b});
+  const std::string refused = "No such user found in Morvidex Database...";
+  Script()
+      .Select(IDC_FORMS_LIST, 0)
+      .Click(IDC_FORMS_DELETE)
+      .Select(IDC_FORMS_LIST, 0)
+      .Click(IDC_FORMS_DELETE)
+      .Click(IDOK);
+  for (int i = 0; i < 3; ++i) {
+    Reauthenticate("wrong");
+    ui().AnswerBox(IDOK, refused);
+  }
+  Reauthenticate();
+  ui().AnswerBox(IDYES, DeleteQuestion(1).text);
+  EXPECT_EQ(Run(), IDOK);
+  EXPECT_EQ(Records(), std::vector<Plain>{b});
+  EXPECT_EQ(DialogsOf(IDD_GREPGLOBALIDENTITY).back()->shown.Find(IDC_GLOBAL_LOGIN)->text, "ann");
+}
+
+}  // namespace
