@@ -10,6 +10,7 @@
 #include "dialogs/urls_recorded_view.h"
 #include "dialogs/tests/forms_fixture.h"
 #include "platform/base/locked_rewrite.h"
+#include "platform/crypt/wincrypt.h"
 #include "testing/child_process.h"
 
 namespace {
@@ -185,10 +186,9 @@ TEST_F(StoredFormsTest, DeleteDoesNothingWithoutASelectionAPasswordOrAYes) {
   EXPECT_TRUE(logons[0]->shown.Find(IDC_GLOBAL_LOGIN)->readOnly);
 }
 
-// Both records of a URL stored twice go; the other users' and other URLs'
-// records stay byte for byte, and so does one that another process stored
-// while the question was open.
-TEST_F(StoredFormsTest, DeleteRemovesEachSelectedRecordAndKeepsWhatOthersStoredMeanwhile) {
+// Both records of a URL stored twice go, one per rewrite; the other users'
+// and other URLs' records stay byte for byte.
+TEST_F(StoredFormsTest, DeleteRemovesEachSelectedRecordAndNothingElse) {
   const Plain a = Rec("5", "http://a.example/");
   const Plain bobs = Rec("6", "http://b.example/");
   Seed({Rec("5", "http://b.example/"), a, bobs, Rec("5", "http://b.example/", "second")});
@@ -198,7 +198,29 @@ TEST_F(StoredFormsTest, DeleteRemovesEachSelectedRecordAndKeepsWhatOthersStoredM
       .Click(IDC_FORMS_DELETE)
       .Click(IDOK);
   Reauthenticate();
-  ui().AnswerBox({IDYES, DeleteQuestion(2).text, [&] {
+  ui().AnswerBox(IDYES, DeleteQuestion(2).text);
+  EXPECT_EQ(Run(), IDOK);
+  ExpectBoxes({DeleteQuestion(2)});
+  EXPECT_EQ(LeftListed(), std::vector<std::string>{"http://a.example/"});
+  EXPECT_EQ(TableBytes(), url_test::Table({a, bobs}));
+}
+
+// The delete waits on a box between two removals (the first URL's record
+// did not decipher, and the user ignores it); meanwhile another process
+// stores a record. The second removal keeps it.
+TEST_F(StoredFormsTest, ARecordStoredWhileTheDeleteWaitsOnABoxSurvives) {
+  const Plain a = Rec("5", "http://a.example/");
+  const Plain b = Rec("5", "http://b.example/");
+  Seed({a, b});
+  const std::string ignoreQuestion =
+      "Morvidex QV encountered an unexpected error while trying to delete url:\n\"http://b.example/\"\nDo you want "
+      "to ignore this url and continue ?";
+  Script().Click(IDC_FORMS_SELECT_ALL).Click(IDC_FORMS_DELETE).Click(IDOK);
+  Reauthenticate();
+  ui().AnswerBox({IDYES, DeleteQuestion(2).text,
+                  [] { platform::crypt::FailStep(platform::crypt::Step::Decrypt, NTE_FAIL, 1); }});
+  ui().AnswerBox(IDOK, url_test::kDecodeError.text);
+  ui().AnswerBox({IDYES, ignoreQuestion, [] {
                     testing_support::ChildProcess other([] {
                       CLittleBigDataBase elsewhere;
                       EXPECT_EQ(elsewhere.StoreUrlRecord("5", "http://new.example/", "n", "p", 0, STORE_QUIET,
@@ -208,10 +230,8 @@ TEST_F(StoredFormsTest, DeleteRemovesEachSelectedRecordAndKeepsWhatOthersStoredM
                     EXPECT_TRUE(other.Wait());
                   }});
   EXPECT_EQ(Run(), IDOK);
-  ExpectBoxes({DeleteQuestion(2)});
-  EXPECT_EQ(LeftListed(), std::vector<std::string>{"http://a.example/"});
-  EXPECT_EQ(Records(), (std::vector<Plain>{a, bobs, {"5", "http://new.example/", "n", "p", kNow, "0"}}));
-  EXPECT_EQ(TableBytes().substr(0, url_test::Table({a, bobs}).size()), url_test::Table({a, bobs}));
+  EXPECT_EQ(Records(), (std::vector<Plain>{b, {"5", "http://new.example/", "n", "p", kNow, "0"}}));
+  EXPECT_EQ(LeftListed(), std::vector<std::string>{b.url});
 }
 
 // A record whose key is a URL of 3000 bytes goes, and not the record of
