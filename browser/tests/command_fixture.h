@@ -102,25 +102,7 @@ class CommandFixture : public helper_test::HelperFixture {
   }
   // Every record, deciphered; a damaged table fails the test.
   std::vector<Plain> Urls() {
-    const std::string text = testing_support::ReadFileBytes(UrlTablePath());
-    std::vector<Plain> out;
-    CUrlEntry scratch;
-    CUrlEntry plain;
-    unsigned int position = 0;
-    for (;;) {
-      int consumed = 0;
-      int status = 0;
-      g_BhoDataBase.ParseUrlEntry(text.data(), position, record_test::LastIndex(text), scratch, consumed, status);
-      if (status == PARSE_END) return out;
-      if (status != PARSE_RECORD) {
-        ADD_FAILURE() << "damaged table at " << position;
-        return out;
-      }
-      EXPECT_EQ(scratch.DecryptInto(plain), S_OK);
-      out.push_back({plain.m_szUserId, plain.m_szUrl, plain.m_szLogin, plain.m_szPassword, plain.m_szTimestamp,
-                     plain.m_szFlags});
-      position += static_cast<unsigned int>(consumed);
-    }
+    return url_test::DecodeTable(g_BhoDataBase, testing_support::ReadFileBytes(UrlTablePath()));
   }
   static Plain Stored(const std::string& url, const std::string& login, const std::string& password) {
     return {kUserId, url, login, password, kNow, "0"};

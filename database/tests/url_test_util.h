@@ -116,6 +116,29 @@ inline CGlobalUserEntry User(const std::string& userId, int profile) {
   return user;
 }
 
+// Every record of a URL table's text, deciphered with the program's own
+// parser; a damaged table fails the test.
+inline std::vector<Plain> DecodeTable(CLittleBigDataBase& db, const std::string& text) {
+  std::vector<Plain> out;
+  CUrlEntry scratch;
+  CUrlEntry plain;
+  unsigned int position = 0;
+  for (;;) {
+    int consumed = 0;
+    int status = 0;
+    db.ParseUrlEntry(text.data(), position, record_test::LastIndex(text), scratch, consumed, status);
+    if (status == PARSE_END) return out;
+    if (status != PARSE_RECORD) {
+      ADD_FAILURE() << "damaged table at " << position;
+      return out;
+    }
+    EXPECT_EQ(scratch.DecryptInto(plain), S_OK);
+    out.push_back({plain.m_szUserId, plain.m_szUrl, plain.m_szLogin, plain.m_szPassword, plain.m_szTimestamp,
+                   plain.m_szFlags});
+    position += static_cast<unsigned int>(consumed);
+  }
+}
+
 class UrlTableFixture : public testing_support::SandboxTest {
  protected:
   void SetUp() override {
@@ -135,27 +158,7 @@ class UrlTableFixture : public testing_support::SandboxTest {
   std::string Log() { return ReadFileBytes(sandbox().DataFile("MorvidexLog.txt")); }
 
   // Every record of the file, deciphered; a damaged file fails the test.
-  std::vector<Plain> Records() {
-    const std::string text = TableBytes();
-    std::vector<Plain> out;
-    CUrlEntry scratch;
-    CUrlEntry plain;
-    unsigned int position = 0;
-    for (;;) {
-      int consumed = 0;
-      int status = 0;
-      db().ParseUrlEntry(text.data(), position, record_test::LastIndex(text), scratch, consumed, status);
-      if (status == PARSE_END) return out;
-      if (status != PARSE_RECORD) {
-        ADD_FAILURE() << "damaged table at " << position;
-        return out;
-      }
-      EXPECT_EQ(scratch.DecryptInto(plain), S_OK);
-      out.push_back({plain.m_szUserId, plain.m_szUrl, plain.m_szLogin, plain.m_szPassword, plain.m_szTimestamp,
-                     plain.m_szFlags});
-      position += static_cast<unsigned int>(consumed);
-    }
-  }
+  std::vector<Plain> Records() { return DecodeTable(db(), TableBytes()); }
 
   void ExpectBoxes(const std::vector<Box>& expected) {
     const auto& boxes = ui().Boxes();

@@ -71,27 +71,7 @@ class FormsFixture : public testing_support::SandboxTest {
   bool Logged(const std::string& line) { return Log().find(line) != std::string::npos; }
 
   // Every record of the URL table, deciphered.
-  std::vector<Plain> Records() {
-    const std::string text = TableBytes();
-    std::vector<Plain> out;
-    CUrlEntry scratch;
-    CUrlEntry plain;
-    unsigned int position = 0;
-    for (;;) {
-      int consumed = 0;
-      int status = 0;
-      db().ParseUrlEntry(text.data(), position, record_test::LastIndex(text), scratch, consumed, status);
-      if (status == PARSE_END) return out;
-      if (status != PARSE_RECORD) {
-        ADD_FAILURE() << "damaged table at " << position;
-        return out;
-      }
-      EXPECT_EQ(scratch.DecryptInto(plain), S_OK);
-      out.push_back({plain.m_szUserId, plain.m_szUrl, plain.m_szLogin, plain.m_szPassword, plain.m_szTimestamp,
-                     plain.m_szFlags});
-      position += static_cast<unsigned int>(consumed);
-    }
-  }
+  std::vector<Plain> Records() { return url_test::DecodeTable(db(), TableBytes()); }
 
   // ann gives her password again in the logon dialog (login shown).
   platform::ui::DialogScript& Reauthenticate(const std::string& password = "pw") {

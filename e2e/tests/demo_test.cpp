@@ -15,7 +15,7 @@
 #include "database/config_file.h"
 #include "database/global_user_entry.h"
 #include "database/littlebigdatabase.h"
-#include "database/tests/record_test_util.h"
+#include "database/tests/url_test_util.h"
 #include "database/url_entry.h"
 #include "host/first_run.h"
 #include "host/host.h"
@@ -122,23 +122,11 @@ class DemoTest : public testing::Test {
   // The URL records of the table, deciphered.
   std::vector<Record> Records() {
     CLittleBigDataBase db;
-    const std::string text = testing_support::ReadFileBytes(db.m_szUrlDbPath);
     std::vector<Record> out;
-    CUrlEntry scratch;
-    CUrlEntry plain;
-    unsigned int position = 0;
-    for (;;) {
-      int consumed = 0;
-      int status = 0;
-      db.ParseUrlEntry(text.data(), position, record_test::LastIndex(text), scratch, consumed, status);
-      if (status != PARSE_RECORD) {
-        EXPECT_EQ(status, PARSE_END) << "damaged table at " << position;
-        return out;
-      }
-      EXPECT_EQ(scratch.DecryptInto(plain), S_OK);
-      out.push_back({plain.m_szUrl, plain.m_szLogin, plain.m_szPassword});
-      position += static_cast<unsigned int>(consumed);
+    for (const auto& r : url_test::DecodeTable(db, testing_support::ReadFileBytes(db.m_szUrlDbPath))) {
+      out.push_back({r.url, r.login, r.password});
     }
+    return out;
   }
   // Gives alice other profile bits, as her preferences would.
   void SetProfile(int profile) {
