@@ -2,12 +2,15 @@
 
 #include <mutex>
 
+#include "resources/resource_menu.h"
+
 void RegisterProgramResources() {
   static std::once_flag registered;
   std::call_once(registered, [] {
     RegisterDatabaseDialogs();
     RegisterExchangeDialogs();
     RegisterOptionsDialogs();
+    RegisterContextMenu();
     RegisterModuleVersion();
     RegisterModuleComponents();
   });
