@@ -8,6 +8,7 @@ void RegisterProgramResources() {
   static std::once_flag registered;
   std::call_once(registered, [] {
     RegisterDatabaseDialogs();
+    RegisterFormsDialogs();
     RegisterExchangeDialogs();
     RegisterOptionsDialogs();
     RegisterContextMenu();
