@@ -15,6 +15,7 @@
 #include "dialogs/about_morvidex_dlg.h"
 #include "dialogs/global_settings.h"
 #include "dialogs/help_file.h"
+#include "dialogs/set_my_profile_dlg.h"
 #include "module/module_globals.h"
 #include "platform/browser/oleidl.h"
 #include "platform/com/variant.h"
@@ -235,6 +236,12 @@ STDMETHODIMP Cmorvidex::ShowContextMenu(DWORD dwID, POINT* ppt, IUnknown* pcmdtR
       g_BhoDataBase.SetOwner(m_hWndBrowser, &m_nLogonFlag);
       g_BhoDataBase.CreateNewUser(nullptr);
       break;
+    case ID_CONTEXT_PREFERENCES: {
+      auto dlg = std::make_unique<CSetMyProfileDlg>();
+      dlg->SetParams(m_hWndBrowser, &m_nLogonFlag);
+      dlg->DoModal(GetActiveWindow());
+      break;
+    }
     case ID_CONTEXT_GLOBAL_OPTIONS: {
       auto dlg = std::make_unique<CGlobalSettings>();
       dlg->SetParams(m_hWndBrowser, &m_nLogonFlag);
