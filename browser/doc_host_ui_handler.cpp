@@ -1,6 +1,7 @@
 // The document's UI handler and command target: every call goes on to what
 // the document's client site had before, but the script-error command,
-// which is answered here so that no box shows.
+// which is answered here so that no box shows. The context menu is the
+// helper's own (context_menu.cpp).
 
 #include "browser/morvidex.h"
 
@@ -12,8 +13,6 @@ void ClearOut(T** out) {
 }
 
 }  // namespace
-
-STDMETHODIMP Cmorvidex::ShowContextMenu(DWORD, POINT*, IUnknown*, IDispatch*) { return S_FALSE; }
 
 STDMETHODIMP Cmorvidex::GetHostInfo(DOCHOSTUIINFO* pInfo) {
   if (m_spDefaultDocHostUIHandler) return m_spDefaultDocHostUIHandler->GetHostInfo(pInfo);

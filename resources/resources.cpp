@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "resources/resource_menu.h"
+
 void RegisterProgramResources() {
   static std::once_flag registered;
   std::call_once(registered, [] {
@@ -9,6 +11,7 @@ void RegisterProgramResources() {
     RegisterFormsDialogs();
     RegisterExchangeDialogs();
     RegisterOptionsDialogs();
+    RegisterContextMenu();
     RegisterModuleVersion();
     RegisterModuleComponents();
   });
