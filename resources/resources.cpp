@@ -6,6 +6,7 @@ void RegisterProgramResources() {
   static std::once_flag registered;
   std::call_once(registered, [] {
     RegisterDatabaseDialogs();
+    RegisterFormsDialogs();
     RegisterExchangeDialogs();
     RegisterOptionsDialogs();
     RegisterModuleVersion();

@@ -9,6 +9,8 @@ void RegisterProgramResources();
 
 // The templates of the credential database's dialogs (logon, new user).
 void RegisterDatabaseDialogs();
+// The templates of the stored-forms and user preferences dialogs.
+void RegisterFormsDialogs();
 // The templates of the exchange file's dialogs (export preferences, import
 // password, update question).
 void RegisterExchangeDialogs();

@@ -1,0 +1,138 @@
+#pragma once
+// A sandbox for the stored-forms and preferences dialogs: a browser window
+// as the active window, default options, a user table with ann ("5",
+// password "pw", logged on now) and bob ("6", logged off), and the URL
+// table seeded and read back with the record classes alone.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "database/config_file.h"
+#include "database/littlebigdatabase.h"
+#include "database/tests/url_test_util.h"
+#include "database/tests/user_test_util.h"
+#include "platform/ui/backends/scripted_backend.h"
+#include "resources/resource.h"
+#include "resources/resource_forms.h"
+#include "testing/dialog_checks.h"
+#include "testing/test_environment.h"
+
+namespace forms_test {
+
+using url_test::Plain;
+using url_test::Rec;
+using testing_support::ReadFileBytes;
+using testing_support::WriteFileBytes;
+
+// The sandbox clock as a timestamp text.
+inline constexpr char kNow[] = "09032026070503";
+
+struct Box {
+  std::string text, caption;
+  UINT style;
+};
+
+inline const Box kLoggedOut{"User's ann Morvidex session has expired. Please retry logging on !",
+                            "Morvidex Information", MB_ICONINFORMATION};
+
+class FormsFixture : public testing_support::SandboxTest {
+ protected:
+  void SetUp() override {
+    SandboxTest::SetUp();
+    browser_ = testing_support::MakeActiveBrowserWindow();
+    db_ = std::make_unique<CLittleBigDataBase>();
+    ASSERT_EQ(db_->WriteGlobalSettings(CGlobalSettingsInfo()), S_OK);
+    WriteUsers(kNow);
+  }
+  void TearDown() override {
+    db_.reset();
+    DestroyWindow(browser_);
+    SandboxTest::TearDown();
+  }
+
+  // ann's session began at `annStamp` ("-1": none).
+  void WriteUsers(const std::string& annStamp, const std::string& annProfile = "101") {
+    WriteFileBytes(UserTablePath(), user_test::TableBytes({{"5", "ann", "pw", annStamp == "-1" ? "OFF" : "ON",
+                                                           annProfile, annStamp},
+                                                          user_test::NewUser("6", "bob", "secret")}));
+  }
+  std::string UserTablePath() { return sandbox().DataFile("morvidexGP.cdb"); }
+  std::vector<user_test::User> Users() { return user_test::DecodeTable(ReadFileBytes(UserTablePath())); }
+
+  CLittleBigDataBase& db() { return *db_; }
+  HWND browser() const { return browser_; }
+  std::string TablePath() const { return db_->m_szUrlDbPath; }
+  std::string TableBytes() const { return ReadFileBytes(TablePath()); }
+  void Seed(const std::vector<Plain>& records) { WriteFileBytes(TablePath(), url_test::Table(records)); }
+  std::string Log() { return ReadFileBytes(sandbox().DataFile(kLogFileName)); }
+  bool Logged(const std::string& line) { return Log().find(line) != std::string::npos; }
+
+  // Every record of the URL table, deciphered.
+  std::vector<Plain> Records() {
+    const std::string text = TableBytes();
+    std::vector<Plain> out;
+    CUrlEntry scratch;
+    CUrlEntry plain;
+    unsigned int position = 0;
+    for (;;) {
+      int consumed = 0;
+      int status = 0;
+      db().ParseUrlEntry(text.data(), position, record_test::LastIndex(text), scratch, consumed, status);
+      if (status == PARSE_END) return out;
+      if (status != PARSE_RECORD) {
+        ADD_FAILURE() << "damaged table at " << position;
+        return out;
+      }
+      EXPECT_EQ(scratch.DecryptInto(plain), S_OK);
+      out.push_back({plain.m_szUserId, plain.m_szUrl, plain.m_szLogin, plain.m_szPassword, plain.m_szTimestamp,
+                     plain.m_szFlags});
+      position += static_cast<unsigned int>(consumed);
+    }
+  }
+
+  // ann gives her password again in the logon dialog (login shown).
+  platform::ui::DialogScript& Reauthenticate(const std::string& password = "pw") {
+    return ui().OnDialog(IDD_GREPGLOBALIDENTITY).Type(IDC_GLOBAL_PASSWORD, password).Click(IDOK);
+  }
+
+  // Answers each of these boxes with OK when it appears.
+  void AnswerOk(const std::vector<Box>& boxes) {
+    for (const Box& b : boxes) ui().AnswerBox(IDOK, b.text);
+  }
+
+  // The boxes shown, all of them, in order.
+  void ExpectBoxes(const std::vector<Box>& expected) {
+    const auto& boxes = ui().Boxes();
+    ASSERT_EQ(boxes.size(), expected.size()) << ::testing::PrintToString(ui().BoxTexts());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(boxes[i].text, expected[i].text);
+      EXPECT_EQ(boxes[i].caption, expected[i].caption);
+      EXPECT_EQ(boxes[i].style, expected[i].style);
+    }
+  }
+
+  // The records of one dialog id, in the order they appeared.
+  std::vector<const platform::ui::DialogRecord*> DialogsOf(int templateId) {
+    std::vector<const platform::ui::DialogRecord*> out;
+    for (const auto& d : ui().Dialogs()) {
+      if (d.templateId == templateId) out.push_back(&d);
+    }
+    return out;
+  }
+
+ private:
+  HWND browser_ = nullptr;
+  std::unique_ptr<CLittleBigDataBase> db_;
+};
+
+// The items of a list box of a dialog as it is now.
+std::vector<std::string> ListItems(HWND dialog, int id);
+// The selected indexes of a list box of a dialog as it is now.
+std::vector<int> ListSelection(HWND dialog, int id);
+std::string ItemText(HWND dialog, int id);
+
+}  // namespace forms_test
