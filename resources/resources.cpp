@@ -9,6 +9,7 @@ void RegisterProgramResources() {
     RegisterFormsDialogs();
     RegisterExchangeDialogs();
     RegisterOptionsDialogs();
+    RegisterToolbarResources();
     RegisterModuleVersion();
     RegisterModuleComponents();
   });
