@@ -432,6 +432,7 @@ void Host::Toolbar(BrowserWindow& window, const std::vector<std::string>& words)
     out_ << "Toolbar:\n";
     for (std::size_t i = 0; i < buttons.size(); ++i) {
       out_ << "    " << i + 1 << ". \"" << Visible(buttons[i].shown.text) << "\"";
+      if (buttons[i].shown.dropDown) out_ << " (menu)";
       if (!buttons[i].shown.enabled) out_ << " (disabled)";
       out_ << "\n";
     }
