@@ -272,12 +272,17 @@ LRESULT WatchDestroy(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 TEST_F(BandTest, TheToolbarWindowGoesBeforeItsImages) {
-  ShowBand();
-  g_toolbarProc = reinterpret_cast<WNDPROC>(
-      SetWindowLongPtrA(toolbar, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WatchDestroy)));
+  // In the browser's toolbar area, which outlives the band.
+  auto made = MakeBand();
+  ASSERT_EQ(made->SetSite(Site()), S_OK);
+  HWND shown = made->m_wndReflection.GetToolbar().m_hWnd;
+  SetParent(shown, browser.ToolbarArea());
+  g_toolbarProc =
+      reinterpret_cast<WNDPROC>(SetWindowLongPtrA(shown, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WatchDestroy)));
   g_imagesAtDestroy = -1;
-  browser.Close();
-  band.Release();
+  ASSERT_EQ(made->SetSite(nullptr), S_OK);
+  made.Release();
+  EXPECT_FALSE(IsWindow(shown));
   EXPECT_EQ(g_imagesAtDestroy, 5);
 }
 
