@@ -140,11 +140,13 @@ void CollectDocuments(platform::browser::Document& document, std::vector<platfor
 }
 
 // The toolbar control a band shows: its window, or the first one inside.
+// A band may show a class of its own made from the toolbar's: it is one
+// when it holds buttons.
 HWND FindToolbar(HWND window) {
   if (window == nullptr) return nullptr;
   char name[64] = {};
   GetClassNameA(window, name, sizeof name);
-  if (std::string(name) == TOOLBARCLASSNAME) return window;
+  if (std::string(name) == TOOLBARCLASSNAME || !platform::ui::SnapshotToolbar(window).buttons.empty()) return window;
   for (HWND child = GetWindow(window, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
     if (HWND found = FindToolbar(child)) return found;
   }
@@ -430,6 +432,7 @@ void Host::Toolbar(BrowserWindow& window, const std::vector<std::string>& words)
     out_ << "Toolbar:\n";
     for (std::size_t i = 0; i < buttons.size(); ++i) {
       out_ << "    " << i + 1 << ". \"" << Visible(buttons[i].shown.text) << "\"";
+      if (buttons[i].shown.dropDown) out_ << " (menu)";
       if (!buttons[i].shown.enabled) out_ << " (disabled)";
       out_ << "\n";
     }

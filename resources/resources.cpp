@@ -12,6 +12,7 @@ void RegisterProgramResources() {
     RegisterExchangeDialogs();
     RegisterOptionsDialogs();
     RegisterContextMenu();
+    RegisterToolbarResources();
     RegisterModuleVersion();
     RegisterModuleComponents();
   });

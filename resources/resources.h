@@ -17,6 +17,8 @@ void RegisterExchangeDialogs();
 // The templates of the options, change-password and about dialogs, and the
 // about dialog's picture.
 void RegisterOptionsDialogs();
+// The toolbar band's icons, menus and dialog templates.
+void RegisterToolbarResources();
 // The module's version resource (product name, file version).
 void RegisterModuleVersion();
 // The module's registry script, type library and name.

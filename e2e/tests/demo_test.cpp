@@ -285,3 +285,49 @@ TEST_F(DemoTest, APageLoadedWhileABoxIsOpenDoesNotTakeTheLogin) {
 }
 
 }  // namespace
+
+// The program's band in the window: the host lists its buttons, and Record
+// and Recall run the window's own command, as Ctrl+2 and Ctrl+1 do.
+TEST_F(DemoTest, TheToolbarsRecordAndRecallButtonsReachTheWindowsHelper) {
+  Host().NewWindow(kLoginPage);
+  EXPECT_EQ(out_.str().find("cannot be"), std::string::npos) << out_.str();
+  out_.str("");
+  Run("toolbar");
+  EXPECT_EQ(out_.str(),
+            "Toolbar:\n"
+            "    1. \"Record\"\n"
+            "    2. \"Recall\"\n"
+            "    3. \"Advanced...\" (menu)\n"
+            "    4. \"Favorites...\" (menu)\n"
+            "    5. \"Help...\" (menu)\n");
+
+  Run("type 1 alice@example.test");
+  Run("type 2 s3cret");
+  ScriptFirstUser();
+  ui().AnswerBox(IDOK, kUpdated);
+  Run("toolbar 1");
+  EXPECT_EQ(Records(), (std::vector<Record>{{kLoginPage, "alice@example.test", "s3cret"}}));
+
+  Run("reload");
+  ASSERT_EQ(Value(1), "");
+  fetcher_.requests.clear();
+  Run("toolbar 2");
+  EXPECT_EQ(Url(), "https://mail.example.test/welcome.html");
+  ASSERT_EQ(fetcher_.requests.size(), 1u);
+  EXPECT_EQ(fetcher_.requests[0].body, "login=alice%40example.test&password=s3cret");
+}
+
+// A favorite marked in the manager opens from the Favorites menu.
+TEST_F(DemoTest, AFavoriteMarkedInTheManagerOpensFromTheMenu) {
+  RecordFirstLogin();
+  ui().ClearRecord();
+  ui().OnMenu().ChooseText("Manage Favorite Urls...");
+  ui().OnDialog(131).Select(251, kLoginPage).Click(252).Click(IDOK);
+  Run("toolbar 4");
+  Run("open https://mail.example.test/welcome.html");
+  ui().OnMenu().ChooseText(kLoginPage);
+  fetcher_.requests.clear();
+  Run("toolbar 4");
+  EXPECT_EQ(Url(), kLoginPage);
+  EXPECT_TRUE(ui().Boxes().empty()) << testing::PrintToString(ui().BoxTexts());
+}

@@ -10,6 +10,7 @@
 
 #include "module/haldoverine_ids.h"
 #include "platform/browser/oleidl.h"
+#include "platform/browser/shlobj.h"
 #include "platform/com/atlbase.h"
 #include "platform/com/atlcom.h"
 #include "platform/com/module_loader.h"
@@ -279,10 +280,17 @@ TEST_F(ModuleTest, TheHelpersFactoryMakesObjectsWithEveryInterfaceOfTheHelper) {
   EXPECT_EQ(dualHelp.ToUtf8(), "Imorvidex Interface");
 }
 
-TEST_F(ModuleTest, TheBandIsNoClassOfTheModuleYet) {
-  void* factory = reinterpret_cast<void*>(1);
-  EXPECT_EQ(GetClassObject(CLSID_MorvidexQV_ToolBar, IID_IClassFactory, &factory), CLASS_E_CLASSNOTAVAILABLE);
-  EXPECT_EQ(factory, nullptr);
+TEST_F(ModuleTest, TheBandIsAClassOfTheModuleThatHoldsItWhileItLives) {
+  CComPtr<IClassFactory> factory;
+  ASSERT_EQ(GetClassObject(CLSID_MorvidexQV_ToolBar, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
+  CComPtr<IUnknown> band;
+  ASSERT_EQ(factory->CreateInstance(nullptr, IID_IDeskBand, reinterpret_cast<void**>(&band)), S_OK);
+  factory.Release();
+  CComPtr<IUnknown> input;
+  EXPECT_EQ(band->QueryInterface(IID_IInputObject, reinterpret_cast<void**>(&input)), E_NOINTERFACE);
+  EXPECT_EQ(CanUnloadNow(), S_FALSE);
+  band.Release();
+  EXPECT_EQ(CanUnloadNow(), S_OK);
 }
 
 TEST_F(ModuleTest, TheModuleCannotUnloadWhileAnObjectOrItsFactoryLives) {

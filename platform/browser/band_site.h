@@ -14,12 +14,15 @@ class BandSite final : public ComObject<IOleWindow, IInputObjectSite, IOleComman
  public:
   BandSite(HWND window, IWebBrowser2* browser) : window_(window), browser_(browser) {}
 
-  // Sites the way some browsers give them, for tests: a window that is not
-  // one, no IInputObjectSite, no browser service.
+  // Sites the way some browsers give them, for tests: no window at all, a
+  // window that is not one, no IInputObjectSite, no command target, no
+  // browser service.
   struct Answers {
     bool realWindow = true;
     bool inputObjectSite = true;
     bool browserService = true;
+    bool oleWindow = true;
+    bool commandTarget = true;
   };
   void SetAnswers(Answers answers) { answers_ = answers; }
   // The browser goes: the service answers no more.
@@ -43,6 +46,8 @@ class BandSite final : public ComObject<IOleWindow, IInputObjectSite, IOleComman
  protected:
   IUnknown* Find(REFIID riid) override {
     if (riid == IID_IInputObjectSite && !answers_.inputObjectSite) return nullptr;
+    if (riid == IID_IOleWindow && !answers_.oleWindow) return nullptr;
+    if (riid == IID_IOleCommandTarget && !answers_.commandTarget) return nullptr;
     return ComObject::Find(riid);
   }
 

@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "platform/com/atlstr.h"
 #include "platform/ui/controls/controls.h"
@@ -404,6 +405,30 @@ using CNullTraits = CWinTraits<0, 0>;
 // A window class of the library: registered on first use, either anew or as
 // a superclass of m_lpszOrigName (whose procedure then handles what the
 // class's own message map leaves).
+// The window classes this image registered, unregistered as the image goes
+// (the module's termination), so that the image loaded again registers
+// them anew rather than finding its old ones in the way.
+class __attribute__((visibility("hidden"))) CWndClassRegistrations {
+ public:
+  static CWndClassRegistrations& Get() {
+    static CWndClassRegistrations registrations;
+    return registrations;
+  }
+  void Add(ATOM atom, HINSTANCE instance) { m_entries.push_back({atom, instance}); }
+  ~CWndClassRegistrations() {
+    for (auto it = m_entries.rbegin(); it != m_entries.rend(); ++it) {
+      ::UnregisterClassA(MAKEINTATOM(it->atom), it->instance);
+    }
+  }
+
+ private:
+  struct Entry {
+    ATOM atom;
+    HINSTANCE instance;
+  };
+  std::vector<Entry> m_entries;
+};
+
 struct CWndClassInfo {
   WNDCLASSEXA m_wc;
   LPCSTR m_lpszOrigName;
@@ -412,6 +437,7 @@ struct CWndClassInfo {
   BOOL m_bSystemCursor;
   ATOM m_atom;
   char m_szAutoName[5 + sizeof(void*) * 2 + 1];
+  bool m_bNoted = false;
 
   ATOM Register(WNDPROC* pProc) {
     if (m_atom == 0) {
@@ -439,6 +465,10 @@ struct CWndClassInfo {
         m_wc.cbSize = sizeof m_wc;
         m_atom = ::RegisterClassExA(&m_wc);
       }
+    }
+    if (m_atom != 0 && !m_bNoted) {
+      m_bNoted = true;
+      CWndClassRegistrations::Get().Add(m_atom, m_wc.hInstance);
     }
     if (m_atom != 0 && pProc != nullptr) *pProc = pWndProc;
     return m_atom;

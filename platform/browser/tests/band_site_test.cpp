@@ -159,6 +159,13 @@ TEST_F(BandSiteTest, TheSiteGivesItsWindowFocusNoticesAndTheBrowserThroughItsCom
   EXPECT_EQ(services->QueryService(SID_SWebBrowserApp, IID_IWebBrowser2, reinterpret_cast<void**>(&none)),
             E_NOINTERFACE);
   EXPECT_EQ(none, nullptr);
+  browser.Site().SetAnswers({.oleWindow = false, .commandTarget = false});
+  CComQIPtr<IOleWindow> noWindow(static_cast<IUnknown*>(band->site_));
+  EXPECT_EQ(noWindow, nullptr);
+  CComQIPtr<IOleCommandTarget> noTarget(static_cast<IUnknown*>(band->site_));
+  EXPECT_EQ(noTarget, nullptr);
+  CComQIPtr<IInputObjectSite> stillInput(static_cast<IUnknown*>(band->site_));
+  EXPECT_NE(stillInput, nullptr);
   browser.Close();
 }
 
