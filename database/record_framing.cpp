@@ -102,6 +102,20 @@ bool LengthsFit(const LengthScanner& scanner, const FieldSlot* slots, int n) {
   return true;
 }
 
+// Fills `out` with the stream's next `size` bytes; false when the stream
+// ends or fails first. Most fields are a few bytes long, fewer than a call
+// into fread costs to set up.
+bool TakeBytes(std::FILE* stream, char* out, std::size_t size) {
+  constexpr std::size_t kShortField = 64;
+  if (size > kShortField) return fread_unlocked(out, 1, size, stream) == size;
+  for (std::size_t i = 0; i < size; ++i) {
+    const int c = getc_unlocked(stream);
+    if (c == EOF) return false;
+    out[i] = static_cast<char>(c);
+  }
+  return true;
+}
+
 }  // namespace
 
 bool ReadDecimal(const char* text, std::size_t size, int& value) {
@@ -190,15 +204,17 @@ void ParseRecord(const char* buffer, unsigned int start, unsigned int lastIndex,
 
 int ReadRecord(std::FILE* stream, const FieldSlot* slots, int n) {
   if (!stream || n < 1 || n > kMaxFields) return PARSE_MALFORMED;
+  // A table's stream belongs to the one operation reading it, so the bytes
+  // are taken from its buffer without the stream's lock.
   // The lengths are read from the bytes before the first field, which
   // begins after the n-th TAB.
   LengthScanner scanner(n);
   bool scanning = true;
   int tabs = 0;
   for (;;) {
-    const int c = std::fgetc(stream);
+    const int c = getc_unlocked(stream);
     // A read error must not pass for the end of the table.
-    if (c == EOF) return std::ferror(stream) ? PARSE_MALFORMED : PARSE_END;
+    if (c == EOF) return ferror_unlocked(stream) ? PARSE_MALFORMED : PARSE_END;
     if (scanning) scanning = scanner.Feed(static_cast<unsigned char>(c));
     if (c == '\t' && ++tabs == n) break;
   }
@@ -207,11 +223,11 @@ int ReadRecord(std::FILE* stream, const FieldSlot* slots, int n) {
 
   for (int i = 0; i < n; ++i) {
     const std::size_t len = static_cast<std::size_t>(scanner.Value(i));
-    if (len > 0 && std::fread(slots[i].data, 1, len, stream) != len) return PARSE_MALFORMED;
+    if (!TakeBytes(stream, slots[i].data, len)) return PARSE_MALFORMED;
     *slots[i].length = static_cast<std::int32_t>(len);
-    if (std::fgetc(stream) == EOF) return PARSE_MALFORMED;  // the field's TAB
+    if (getc_unlocked(stream) == EOF) return PARSE_MALFORMED;  // the field's TAB
   }
-  if (std::fgetc(stream) == EOF) return PARSE_MALFORMED;  // the LF
+  if (getc_unlocked(stream) == EOF) return PARSE_MALFORMED;  // the LF
   return PARSE_RECORD;
 }
 
