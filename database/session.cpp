@@ -187,7 +187,8 @@ HRESULT CLittleBigDataBase::GetLoggedOnUserEntry(CGlobalUserEntry& entry, bool& 
   if (ReadTableFile(m_szGlobalDbPath, tableText)) {
     auto record = std::make_unique<CGlobalUserEntry>();
     user_table::TextReader table(*this, tableText);
-    const user_table::ScanEnd end = user_table::Scan(table, *record, [&](const CGlobalUserEntry& r) {
+    user_table::ScratchReader records(table);
+    const user_table::ScanEnd end = user_table::Scan(records, *record, [&](const CGlobalUserEntry& r) {
       const bool deciphered = SUCCEEDED(r.DecryptInto(entry));
       entry.SetFoundFlag(1);
       ++recordsSeen;
