@@ -303,6 +303,37 @@ TEST_F(RecordFramingTest, StreamReader) {
   }
 }
 
+// Lengths as "%d" reads them, not only as the writer writes them: both
+// readers take every such form, and the same way.
+TEST_F(RecordFramingTest, LengthsInAnyDecimalFormReadAlike) {
+  const std::string fields = kUserRecord.substr(kUserFirstField);
+  const std::string path = Path("forms.cdb");
+  for (const std::string lengths : {"2\t4\t0\t2\t3\t2\t", "02\t0004\t00\t2\t3\t2\t", "+2\t4\t-0\t2\t3\t2\t",
+                                    " 2\t4\t0\t2\t3\t2\t", "2\t 4\t0\t2\t3 \t2\t", "2\t4\t0\t2\t3\t\r 2\t",
+                                    "2\t4\t0\t2\t3\t0000000000002\t"}) {
+    SCOPED_TRACE(Hex(lengths));
+    const std::string bytes = lengths + fields + kUserRecord;
+    auto entry = std::make_unique<CGlobalUserEntry>();
+    int consumed = 0;
+    int status = 0;
+    ParseUser(bytes, 0, *entry, consumed, status);
+    ASSERT_EQ(PARSE_RECORD, status) << "buffer";
+    EXPECT_EQ(static_cast<std::size_t>(consumed), lengths.size() + fields.size());
+    EXPECT_EQ("ab\tc", Slot(entry->m_szLogin, entry->m_nLoginLen));
+    EXPECT_EQ("-1", Slot(entry->m_szTimestamp, entry->m_nTimestampLen));
+
+    WriteFileBytes(path, bytes);
+    File in(std::fopen(path.c_str(), "rb"));
+    ASSERT_TRUE(in);
+    for (int record = 0; record < 2; ++record) {
+      db_->ReadGlobalUserEntry(in.get(), *entry, status);
+      ASSERT_EQ(PARSE_RECORD, status) << "stream, record " << record;
+      EXPECT_EQ("ab\tc", Slot(entry->m_szLogin, entry->m_nLoginLen));
+      EXPECT_EQ("-1", Slot(entry->m_szTimestamp, entry->m_nTimestampLen));
+    }
+  }
+}
+
 TEST_F(RecordFramingTest, StreamReaderTakesLongFieldsWhole) {
   // Fields of every size around the stream's own buffer, so that fields
   // begin and end across its refills.
