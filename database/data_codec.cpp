@@ -2,8 +2,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <memory>
-#include <new>
 #include <string>
 
 #include "database/littlebigdatabase.h"
@@ -136,19 +134,17 @@ bool CDataCodec::RestartStream(bool encrypt) {
 bool CDataCodec::CipherPieces(bool encrypt, const BYTE* in, BYTE* out, DWORD total, DWORD& done) {
   done = 0;
   const DWORD bufferSize = encrypt ? kEncryptBufferSize : kDecryptBufferSize;
-  std::unique_ptr<BYTE[]> work(new (std::nothrow) BYTE[bufferSize]);
-  if (!work) {
-    WriteLogMessage("Error - Out of memory. \n", LOG_STAMPED);
-    return false;
-  }
+  // On the stack: most fields are a few bytes, and the heap would cost more
+  // than their whole deciphering. It cannot run out as the heap can.
+  BYTE work[kEncryptBufferSize];
   // Whole pieces, then the rest; the last piece of the field ends the stream.
   while (done < total) {
     const DWORD piece = total - done < kPieceSize ? total - done : kPieceSize;
     const BOOL final = done + piece == total ? TRUE : FALSE;
-    std::memcpy(work.get(), in + done, piece);
+    std::memcpy(work, in + done, piece);
     DWORD len = piece;
-    const BOOL ok = encrypt ? CryptEncrypt(m_hKey, 0, final, 0, work.get(), &len, bufferSize)
-                            : CryptDecrypt(m_hKey, 0, final, 0, work.get(), &len);
+    const BOOL ok = encrypt ? CryptEncrypt(m_hKey, 0, final, 0, work, &len, bufferSize)
+                            : CryptDecrypt(m_hKey, 0, final, 0, work, &len);
     if (!ok || len != piece) {
       const DWORD code = GetLastError();
       if (piece == kPieceSize) {
@@ -163,7 +159,7 @@ bool CDataCodec::CipherPieces(bool encrypt, const BYTE* in, BYTE* out, DWORD tot
       if (done != 0) RestartStream(encrypt);
       return false;
     }
-    std::memcpy(out + done, work.get(), piece);
+    std::memcpy(out + done, work, piece);
     done += piece;
   }
   return true;

@@ -76,6 +76,13 @@ class LengthScanner {
   int Count() const { return count_; }
   int Value(int i) const { return values_[i]; }
 
+  // Takes the values that a reading in the writer's own form found.
+  template <typename Plain>
+  void Take(const Plain& plain) {
+    for (count_ = 0; count_ < plain.Count(); ++count_) values_[count_] = plain.Value(count_);
+    state_ = State::kStopped;
+  }
+
  private:
   enum class State { kSkip, kSign, kDigits, kStopped };
 
@@ -93,11 +100,58 @@ class LengthScanner {
   int values_[kMaxFields] = {};
 };
 
+// The lengths in the form the writer gives them, each digits and a TAB.
+// Such a record is read here at a few instructions a byte; the first byte
+// out of that form hands the record to LengthScanner, which reads every
+// form (and this one the same way).
+class PlainLengths {
+ public:
+  enum class Step { kMore, kDone, kStray };
+
+  explicit PlainLengths(int wanted) : wanted_(wanted) {}
+
+  Step Feed(unsigned char c) {
+    if (IsDigit(c)) {
+      value_ = (inNumber_ ? value_ * 10 : 0) + (c - '0');
+      inNumber_ = true;
+      return value_ > 2147483647LL ? Step::kStray : Step::kMore;
+    }
+    if (c != '\t' || !inNumber_) return Step::kStray;
+    values_[count_++] = static_cast<int>(value_);
+    inNumber_ = false;
+    return count_ == wanted_ ? Step::kDone : Step::kMore;
+  }
+
+  int Count() const { return count_; }
+  int Value(int i) const { return values_[i]; }
+
+ private:
+  int wanted_;
+  bool inNumber_ = false;
+  long long value_ = 0;
+  int count_ = 0;
+  int values_[kMaxFields] = {};
+};
+
 // Every length within its slot (room for a NUL behind it).
 bool LengthsFit(const LengthScanner& scanner, const FieldSlot* slots, int n) {
   for (int i = 0; i < n; ++i) {
     const int len = scanner.Value(i);
     if (len < 0 || static_cast<std::size_t>(len) >= slots[i].size) return false;
+  }
+  return true;
+}
+
+// Fills `out` with the stream's next `size` bytes; false when the stream
+// ends or fails first. Most fields are a few bytes long, fewer than a call
+// into fread costs to set up.
+bool TakeBytes(std::FILE* stream, char* out, std::size_t size) {
+  constexpr std::size_t kShortField = 64;
+  if (size > kShortField) return fread_unlocked(out, 1, size, stream) == size;
+  for (std::size_t i = 0; i < size; ++i) {
+    const int c = getc_unlocked(stream);
+    if (c == EOF) return false;
+    out[i] = static_cast<char>(c);
   }
   return true;
 }
@@ -129,8 +183,20 @@ void ParseRecord(const char* buffer, unsigned int start, unsigned int lastIndex,
   LengthScanner scanner(n);
   // Where the byte that ended the last length stands.
   unsigned int lengthsEnd = start;
-  for (; lengthsEnd < end; ++lengthsEnd) {
-    if (!scanner.Feed(static_cast<unsigned char>(buffer[lengthsEnd]))) break;
+  PlainLengths plain(n);
+  PlainLengths::Step step = PlainLengths::Step::kMore;
+  while (lengthsEnd < end &&
+         (step = plain.Feed(static_cast<unsigned char>(buffer[lengthsEnd]))) == PlainLengths::Step::kMore) {
+    ++lengthsEnd;
+  }
+  // In the plain form the last length's TAB is the n-th TAB.
+  const bool plainForm = step == PlainLengths::Step::kDone;
+  if (plainForm) {
+    scanner.Take(plain);
+  } else {
+    for (lengthsEnd = start; lengthsEnd < end; ++lengthsEnd) {
+      if (!scanner.Feed(static_cast<unsigned char>(buffer[lengthsEnd]))) break;
+    }
   }
   scanner.Finish();
 
@@ -153,9 +219,9 @@ void ParseRecord(const char* buffer, unsigned int start, unsigned int lastIndex,
     return;
   }
 
-  unsigned int tabAt = start;
-  int tabs = 0;
-  for (; tabAt < end; ++tabAt) {
+  unsigned int tabAt = plainForm ? lengthsEnd : start;
+  int tabs = plainForm ? n : 0;
+  for (; tabs < n && tabAt < end; ++tabAt) {
     if (buffer[tabAt] == '\t' && ++tabs == n) break;
   }
   // A TAB in the white space before or among the lengths would move the
@@ -190,28 +256,55 @@ void ParseRecord(const char* buffer, unsigned int start, unsigned int lastIndex,
 
 int ReadRecord(std::FILE* stream, const FieldSlot* slots, int n) {
   if (!stream || n < 1 || n > kMaxFields) return PARSE_MALFORMED;
+  // A table's stream belongs to the one operation reading it, so the bytes
+  // are taken from its buffer without the stream's lock.
   // The lengths are read from the bytes before the first field, which
   // begins after the n-th TAB.
   LengthScanner scanner(n);
   bool scanning = true;
   int tabs = 0;
+  // True once the byte ends the lengths.
+  const auto scan = [&](unsigned char c) {
+    if (scanning) scanning = scanner.Feed(c);
+    return c == '\t' && ++tabs == n;
+  };
+  PlainLengths plain(n);
+  // The bytes read in the plain form, for LengthScanner when one strays;
+  // a plain reading that outgrows them counts as straying.
+  unsigned char seen[kMaxFields * 12];
+  std::size_t seenCount = 0;
+  bool plainForm = true;
   for (;;) {
-    const int c = std::fgetc(stream);
+    const int c = getc_unlocked(stream);
     // A read error must not pass for the end of the table.
-    if (c == EOF) return std::ferror(stream) ? PARSE_MALFORMED : PARSE_END;
-    if (scanning) scanning = scanner.Feed(static_cast<unsigned char>(c));
-    if (c == '\t' && ++tabs == n) break;
+    if (c == EOF) return ferror_unlocked(stream) ? PARSE_MALFORMED : PARSE_END;
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (plainForm) {
+      const PlainLengths::Step step = seenCount < sizeof seen ? plain.Feed(byte) : PlainLengths::Step::kStray;
+      if (step == PlainLengths::Step::kDone) {
+        scanner.Take(plain);
+        break;
+      }
+      if (step == PlainLengths::Step::kMore) {
+        seen[seenCount++] = byte;
+        continue;
+      }
+      plainForm = false;
+      // No plain byte before it ended the lengths.
+      for (std::size_t i = 0; i < seenCount; ++i) scan(seen[i]);
+    }
+    if (scan(byte)) break;
   }
   scanner.Finish();
   if (scanner.Overflowed() || scanner.Count() < n || !LengthsFit(scanner, slots, n)) return PARSE_MALFORMED;
 
   for (int i = 0; i < n; ++i) {
     const std::size_t len = static_cast<std::size_t>(scanner.Value(i));
-    if (len > 0 && std::fread(slots[i].data, 1, len, stream) != len) return PARSE_MALFORMED;
+    if (!TakeBytes(stream, slots[i].data, len)) return PARSE_MALFORMED;
     *slots[i].length = static_cast<std::int32_t>(len);
-    if (std::fgetc(stream) == EOF) return PARSE_MALFORMED;  // the field's TAB
+    if (getc_unlocked(stream) == EOF) return PARSE_MALFORMED;  // the field's TAB
   }
-  if (std::fgetc(stream) == EOF) return PARSE_MALFORMED;  // the LF
+  if (getc_unlocked(stream) == EOF) return PARSE_MALFORMED;  // the LF
   return PARSE_RECORD;
 }
 

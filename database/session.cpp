@@ -136,7 +136,8 @@ HRESULT CLittleBigDataBase::GetLoggedOnUserId(char* userId, bool& loggedOn, int 
   if (table.IsOpen()) {
     using user_table::Field;
     auto record = std::make_unique<CGlobalUserEntry>();
-    auto plain = std::make_unique<CGlobalUserEntry>();
+    // Made (cleared) for the one record that is a session.
+    std::unique_ptr<CGlobalUserEntry> plain;
     // One cipher for the whole scan, made when the first record is read:
     // every field starts the same key stream, and deriving the key again
     // for every record is most of what a scan of a large table costs.
@@ -153,7 +154,7 @@ HRESULT CLittleBigDataBase::GetLoggedOnUserId(char* userId, bool& loggedOn, int 
           std::strcmp(status, kStatusOn) != 0) {
         return false;
       }
-      plain->Clear();
+      plain = std::make_unique<CGlobalUserEntry>();
       // The password stays enciphered: the session does not need it. Each
       // field is tried, even after one failed.
       bool deciphered =
@@ -187,7 +188,8 @@ HRESULT CLittleBigDataBase::GetLoggedOnUserEntry(CGlobalUserEntry& entry, bool& 
   if (ReadTableFile(m_szGlobalDbPath, tableText)) {
     auto record = std::make_unique<CGlobalUserEntry>();
     user_table::TextReader table(*this, tableText);
-    const user_table::ScanEnd end = user_table::Scan(table, *record, [&](const CGlobalUserEntry& r) {
+    user_table::ScratchReader records(table);
+    const user_table::ScanEnd end = user_table::Scan(records, *record, [&](const CGlobalUserEntry& r) {
       const bool deciphered = SUCCEEDED(r.DecryptInto(entry));
       entry.SetFoundFlag(1);
       ++recordsSeen;

@@ -75,7 +75,8 @@ Collect ScanForNewUser(CLittleBigDataBase& db, const std::string& text, const ch
   char name[kFieldBufferSize];
   bool cipherFailed = false;
   user_table::TextReader table(db, text);
-  const ScanEnd end = user_table::Scan(table, *record, [&](const CGlobalUserEntry& r) {
+  user_table::ScratchReader records(table);
+  const ScanEnd end = user_table::Scan(records, *record, [&](const CGlobalUserEntry& r) {
     cipherFailed = !DecipherField(codec, r.m_szUserId, r.m_nUserIdLen, id, sizeof id) ||
                    !DecipherField(codec, r.m_szLogin, r.m_nLoginLen, name, sizeof name);
     if (cipherFailed) return true;
@@ -90,13 +91,15 @@ Collect ScanForNewUser(CLittleBigDataBase& db, const std::string& text, const ch
 enum class Locate { kFound, kAbsent, kDamaged };
 
 // The first record of the text whose deciphered user ID is userId: its
-// offset and byte count, and the record itself (enciphered).
+// offset and byte count, and the record itself (enciphered, its slots
+// holding no more than their lengths tell).
 Locate LocateUser(CLittleBigDataBase& db, const std::string& text, const char* userId, CGlobalUserEntry& record,
                   std::size_t& offset, std::size_t& size) {
   CDataCodec codec;
   char id[kFieldBufferSize];
   user_table::TextReader table(db, text);
-  const ScanEnd end = user_table::Scan(table, record, [&](const CGlobalUserEntry& r) {
+  user_table::ScratchReader records(table);
+  const ScanEnd end = user_table::Scan(records, record, [&](const CGlobalUserEntry& r) {
     return DecipherField(codec, r.m_szUserId, r.m_nUserIdLen, id, sizeof id) && std::strcmp(id, userId) == 0;
   });
   if (end == ScanEnd::kDamaged) return Locate::kDamaged;
@@ -154,9 +157,10 @@ HRESULT CLittleBigDataBase::FindUserByLogin(const char* login, CGlobalUserEntry&
   }
   auto record = std::make_unique<CGlobalUserEntry>();
   user_table::TextReader table(*this, tableText);
+  user_table::ScratchReader records(table);
   // A record that does not decipher whole is no match: its password would
   // read as empty.
-  const ScanEnd end = user_table::Scan(table, *record, [&](const CGlobalUserEntry& r) {
+  const ScanEnd end = user_table::Scan(records, *record, [&](const CGlobalUserEntry& r) {
     return SUCCEEDED(r.DecryptInto(entry)) && std::strcmp(entry.m_szLogin, login) == 0;
   });
   if (end == ScanEnd::kStopped) {

@@ -64,11 +64,27 @@ RecordParser ScratchParserInto(CGlobalUserEntry& record) {
 
 TextReader::TextReader(CLittleBigDataBase& db, const std::string& text)
     : text_(text, [this, &db](const char* buffer, unsigned int start, unsigned int last, int& consumed, int& status) {
-        db.ParseGlobalUserEntry(buffer, start, last, *target_, consumed, status);
+        if (!scratch_) {
+          db.ParseGlobalUserEntry(buffer, start, last, *target_, consumed, status);
+          return;
+        }
+        // Clearing every slot of every record costs more than the rest of
+        // a scan together.
+        target_->m_bFound = 0;
+        for (const auto& field : target_->Fields()) *field.length = 0;
+        record_framing::ParseRecord(buffer, start, last, target_->Fields().data(), CGlobalUserEntry::kFieldCount,
+                                    consumed, status);
       }) {}
 
 Next TextReader::Read(CGlobalUserEntry& record) {
   target_ = &record;
+  scratch_ = false;
+  return text_.Read();
+}
+
+Next TextReader::ReadScratch(CGlobalUserEntry& record) {
+  target_ = &record;
+  scratch_ = true;
   return text_.Read();
 }
 

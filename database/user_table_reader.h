@@ -55,23 +55,27 @@ class TextReader {
 
   // The next record, enciphered, into `record`.
   Next Read(CGlobalUserEntry& record);
+  // The same for a scan's own scratch record, as Reader::ReadScratch.
+  Next ReadScratch(CGlobalUserEntry& record);
   // Where the record last read stands, from its first length digit.
   std::size_t RecordBegin() const { return text_.RecordBegin(); }
   std::size_t RecordSize() const { return text_.RecordSize(); }
 
  private:
   CGlobalUserEntry* target_ = nullptr;
+  bool scratch_ = false;
   TableText text_;
 };
 
-// A Reader seen through ReadScratch, for Scan.
+// A Reader or a TextReader seen through ReadScratch, for Scan.
+template <typename Source>
 class ScratchReader {
  public:
-  explicit ScratchReader(Reader& reader) : reader_(reader) {}
-  Next Read(CGlobalUserEntry& record) { return reader_.ReadScratch(record); }
+  explicit ScratchReader(Source& source) : source_(source) {}
+  Next Read(CGlobalUserEntry& record) { return source_.ReadScratch(record); }
 
  private:
-  Reader& reader_;
+  Source& source_;
 };
 
 // The user table parser filling `record`, for a TableChange.

@@ -303,6 +303,74 @@ TEST_F(RecordFramingTest, StreamReader) {
   }
 }
 
+// Lengths as "%d" reads them, not only as the writer writes them: both
+// readers take every such form, and the same way.
+TEST_F(RecordFramingTest, LengthsInAnyDecimalFormReadAlike) {
+  const std::string fields = kUserRecord.substr(kUserFirstField);
+  const std::string path = Path("forms.cdb");
+  for (const std::string lengths : {"2\t4\t0\t2\t3\t2\t", "02\t0004\t00\t2\t3\t2\t", "+2\t4\t-0\t2\t3\t2\t",
+                                    " 2\t4\t0\t2\t3\t2\t", "2\t 4\t0\t2\t3 \t2\t", "2\t4\t0\t2\t3\t\r 2\t",
+                                    "2\t4\t0\t2\t3\t0000000000002\t"}) {
+    SCOPED_TRACE(Hex(lengths));
+    const std::string bytes = lengths + fields + kUserRecord;
+    auto entry = std::make_unique<CGlobalUserEntry>();
+    int consumed = 0;
+    int status = 0;
+    ParseUser(bytes, 0, *entry, consumed, status);
+    ASSERT_EQ(PARSE_RECORD, status) << "buffer";
+    EXPECT_EQ(static_cast<std::size_t>(consumed), lengths.size() + fields.size());
+    EXPECT_EQ("ab\tc", Slot(entry->m_szLogin, entry->m_nLoginLen));
+    EXPECT_EQ("-1", Slot(entry->m_szTimestamp, entry->m_nTimestampLen));
+
+    WriteFileBytes(path, bytes);
+    File in(std::fopen(path.c_str(), "rb"));
+    ASSERT_TRUE(in);
+    for (int record = 0; record < 2; ++record) {
+      db_->ReadGlobalUserEntry(in.get(), *entry, status);
+      ASSERT_EQ(PARSE_RECORD, status) << "stream, record " << record;
+      EXPECT_EQ("ab\tc", Slot(entry->m_szLogin, entry->m_nLoginLen));
+      EXPECT_EQ("-1", Slot(entry->m_szTimestamp, entry->m_nTimestampLen));
+    }
+  }
+}
+
+TEST_F(RecordFramingTest, StreamReaderTakesLongFieldsWhole) {
+  // Fields of every size around the stream's own buffer, so that fields
+  // begin and end across its refills.
+  std::string longest(4499, '\0');
+  for (std::size_t i = 0; i < longest.size(); ++i) longest[i] = static_cast<char>(i * 7 + 3);
+  const std::string record =
+      Frame({longest.substr(0, 64), longest.substr(1, 65), longest.substr(2, 4095), "", longest, "\t\n"});
+  const std::string path = Path("long.cdb");
+  WriteFileBytes(path, record + record);
+  File in(std::fopen(path.c_str(), "rb"));
+  ASSERT_TRUE(in);
+  for (int i = 0; i < 2; ++i) {
+    auto entry = std::make_unique<CGlobalUserEntry>();
+    int status = 0;
+    db_->ReadGlobalUserEntry(in.get(), *entry, status);
+    ASSERT_EQ(PARSE_RECORD, status) << i;
+    EXPECT_EQ(longest.substr(0, 64), Slot(entry->m_szUserId, entry->m_nUserIdLen));
+    EXPECT_EQ(longest.substr(1, 65), Slot(entry->m_szLogin, entry->m_nLoginLen));
+    EXPECT_EQ(longest.substr(2, 4095), Slot(entry->m_szPassword, entry->m_nPasswordLen));
+    EXPECT_EQ(longest, Slot(entry->m_szProfile, entry->m_nProfileLen));
+    EXPECT_EQ("\t\n", Slot(entry->m_szTimestamp, entry->m_nTimestampLen));
+  }
+
+  // Cut one byte short inside each field in turn: the record is damaged.
+  const std::size_t firstField = record.find(longest.substr(0, 64));
+  const std::size_t ends[] = {firstField + 63, firstField + 64 + 1 + 64, record.size() - 6, record.size() - 3};
+  for (const std::size_t end : ends) {
+    WriteFileBytes(path, record.substr(0, end));
+    File cut(std::fopen(path.c_str(), "rb"));
+    ASSERT_TRUE(cut);
+    auto entry = std::make_unique<CGlobalUserEntry>();
+    int status = 0;
+    db_->ReadGlobalUserEntry(cut.get(), *entry, status);
+    EXPECT_EQ(PARSE_MALFORMED, status) << "cut at " << end;
+  }
+}
+
 // The user table is read both ways; a record must mean the same to both. A
 // TAB before or among the lengths would shift the fields by one TAB.
 TEST_F(RecordFramingTest, BothReadersAgreeOnWhatStandsBeforeARecord) {

@@ -5,10 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <memory>
 
 #include "platform/base/file_time_clock.h"
@@ -21,6 +23,30 @@ namespace platform::registry {
 namespace detail {
 namespace {
 
+// What stat() tells of a hive file that says whether it is still the file
+// that was read. Every rename over it, write to it, truncation, change of its
+// stamps or of its permissions changes one of these.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  std::int64_t mtimeSec = 0;
+  long mtimeNsec = 0;
+  std::int64_t ctimeSec = 0;
+  long ctimeNsec = 0;
+
+  static FileIdentity Of(const struct stat& st) {
+    return {st.st_dev,
+            st.st_ino,
+            st.st_size,
+            static_cast<std::int64_t>(st.st_mtim.tv_sec),
+            st.st_mtim.tv_nsec,
+            static_cast<std::int64_t>(st.st_ctim.tv_sec),
+            st.st_ctim.tv_nsec};
+  }
+  bool operator==(const FileIdentity&) const = default;
+};
+
 struct HiveCache {
   bool valid = false;
   std::string path;
@@ -28,6 +54,10 @@ struct HiveCache {
   std::int64_t mtimeSec = 0;
   long mtimeNsec = 0;
   RegKey root;
+  // Set when the parsed root may stand for the file as long as stat() shows
+  // the same identity: the file was read after its stamps had settled.
+  bool settled = false;
+  FileIdentity identity;
 };
 
 struct StoreState {
@@ -46,6 +76,28 @@ StoreState& State() {
 // Constant-initialized, so that a source can be installed during static
 // initialization of another component.
 PresentedKeysSource g_presented[kHiveCount] = {};
+
+std::int64_t RealNanoseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+SettledClock g_settledClock = RealNanoseconds;
+std::uint64_t g_fileReads = 0;
+
+// A change made after `readStart` gets stamps of readStart or later, less the
+// kernel's clock tick. Stamps older than that by a margin can therefore never
+// be repeated by a later change, and then an unchanged identity means an
+// unchanged file. A file system that keeps whole seconds (no nanoseconds in
+// the change time) is given two of them.
+bool StampsSettled(const FileIdentity& id, std::int64_t readStart) {
+  constexpr std::int64_t kSecond = 1000000000;
+  const std::int64_t margin = id.ctimeNsec == 0 ? 2 * kSecond : kSecond / 10;
+  const std::int64_t mtime = id.mtimeSec * kSecond + id.mtimeNsec;
+  const std::int64_t ctime = id.ctimeSec * kSecond + id.ctimeNsec;
+  return std::max(mtime, ctime) < readStart - margin;
+}
 
 void CopyKey(const RegKey& from, RegKey& to) {
   to.name = from.name;
@@ -163,8 +215,20 @@ const char* HiveName(HiveId hive) {
 LONG ReadHive(HiveId hive, const RegKey*& root) {
   root = nullptr;
   const std::string path = HivePath(hive);
-  std::string text;
+  HiveCache& cache = State().cache[hive];
   struct stat st{};
+  // The parsed hive stands while the file is the one it was parsed from;
+  // another process that changes the file gives it another identity.
+  if (cache.valid && cache.settled && cache.path == path && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+      FileIdentity::Of(st) == cache.identity) {
+    root = WithPresented(hive, cache.root);
+    return ERROR_SUCCESS;
+  }
+  cache.settled = false;
+  // Taken before the file's stamps are, so that a change made while it is
+  // read cannot count as settled.
+  const std::int64_t readStart = g_settledClock();
+  std::string text;
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     if (errno != ENOENT) {
@@ -188,14 +252,28 @@ LONG ReadHive(HiveId hive, const RegKey*& root) {
   }
   const int readErrno = errno;
   close(fd);
+  ++g_fileReads;
   if (!ok) {
     Report(hive, path + ": cannot read: " + std::strerror(readErrno));
     return ERROR_CANTREAD;
   }
   const LONG rc = Load(hive, path, std::move(text), &st);
-  if (rc == ERROR_SUCCESS) root = WithPresented(hive, State().cache[hive].root);
+  if (rc != ERROR_SUCCESS) return rc;
+  if (S_ISREG(st.st_mode)) {
+    cache.identity = FileIdentity::Of(st);
+    cache.settled = StampsSettled(cache.identity, readStart);
+  }
+  root = WithPresented(hive, cache.root);
   return rc;
 }
+
+SettledClock SetSettledClockForTesting(SettledClock clock) {
+  const SettledClock before = g_settledClock;
+  g_settledClock = clock != nullptr ? clock : RealNanoseconds;
+  return before;
+}
+
+std::uint64_t HiveFileReads() { return g_fileReads; }
 
 void SetPresentedSource(HiveId hive, PresentedKeysSource source) { g_presented[hive] = source; }
 

@@ -1,6 +1,6 @@
 #pragma once
 // Where the hives live and how they are read and saved. Every read sees the
-// file as it is now; every change takes the directory's lock, starts from the
+// file as it is now (a hive is parsed again only when its file has changed); every change takes the directory's lock, starts from the
 // file as it is under the lock, and replaces the file atomically, so writers
 // in several processes lose nothing.
 //
@@ -36,6 +36,15 @@ bool IsPresented(HiveId hive, std::string_view topName);
 // clock's time in FILETIME ticks.
 using HiveChange = std::function<LONG(RegKey& root, std::uint64_t now, bool& changed)>;
 LONG ChangeHive(HiveId hive, const HiveChange& change);
+
+// The clock (nanoseconds of real time since 1970) against which a file's
+// stamps are judged old enough for its parsed content to be kept while its
+// identity stays the same. Tests set it; nullptr brings back the real clock.
+// Returns the clock it replaces.
+using SettledClock = std::int64_t (*)();
+SettledClock SetSettledClockForTesting(SettledClock clock);
+// How many times a hive file has been opened and read so far.
+std::uint64_t HiveFileReads();
 
 void SetDirectoryOverride(const std::string& directory);
 std::string CurrentDirectory();
