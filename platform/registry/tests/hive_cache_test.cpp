@@ -139,7 +139,7 @@ TEST_F(HiveCacheTest, AKeptHiveGivesWayToEveryChangeOfItsFile) {
        },
        "longer"},
       {"changed through the registry itself",
-       [this]() {
+       []() {
          HKEY key = nullptr;
          ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Cached", 0, KEY_WRITE, &key), ERROR_SUCCESS);
          ASSERT_EQ(RegSetValueExA(key, "Value", 0, REG_SZ, reinterpret_cast<const BYTE*>("own"), 4), ERROR_SUCCESS);
