@@ -366,8 +366,10 @@ void Growths(CLittleBigDataBase& db, const std::string& urlPath) {
              perRecord(results[0].recall.value, 1000), 2.0, "(linear: at most 2)");
   PrintRatio("store us/record 100k:1k", perRecord(results[2].store.value, 100000),
              perRecord(results[0].store.value, 1000), 2.0, "(linear: at most 2)");
-  PrintRatio("memory:file 100k", static_cast<double>(std::max(results[2].recallPeak, results[2].storePeak)),
-             static_cast<double>(results[2].fileSize), 4.0, "(heap peak of a call against the file)");
+  // In megabytes, so that the columns read as the lines above them.
+  PrintRatio("memory:file 100k (MB)",
+             static_cast<double>(std::max(results[2].recallPeak, results[2].storePeak)) / (1024.0 * 1024.0),
+             static_cast<double>(results[2].fileSize) / (1024.0 * 1024.0), 4.0, "(heap peak of a call against the file)");
   std::printf("process peak resident set: %.1f MB\n", static_cast<double>(MaxRssKilobytes()) / 1024.0);
 }
 
