@@ -11,6 +11,7 @@
 #include "database/global_user_entry.h"
 #include "database/littlebigdatabase.h"
 #include "database/log_writer.h"
+#include "database/program_texts.h"
 #include "database/record_framing.h"
 #include "database/secret_text.h"
 #include "database/url_entry.h"
@@ -36,7 +37,6 @@ constexpr char kRecordDisabled[] =
     "Cannot record data since Morvidex is disabled ! Try enabling Morvidex through Internet Explorer context menu !";
 constexpr char kNoValidForm[] = "No valid form found !";
 constexpr char kNoWebUrl[] = "This page does not have a valid url (http://.....)!";
-constexpr char kNotCertified[] = "Could not certify user!!!!";
 constexpr char kBadStructure[] = "The form does not appear to have a valid structure. Recording failed !";
 constexpr char kMoreInputs[] = "The form has more input boxes than it should. Shall we continue recording ? ";
 constexpr char kAbandoned[] = "Recording was abandoned !";
@@ -46,7 +46,6 @@ constexpr char kUnknownCommand[] = "Issued Unknown command";
 constexpr char kRescanFailedLog[] =
     "Error - Could not process the current HTML page with Forced rescan technique...\n";
 constexpr char kNotAuthenticatedLog[] = "Error - Could not authenticate a user...\n";
-constexpr char kNoLogonLog[] = "Info - User did not log on after 3 retries or canceled the logon screen!!!!\n";
 constexpr char kDocumentLog[] = "Error - Could not acquire the document contents of the current page...\n";
 constexpr char kFramesLog[] = "Error - Could not create a valid interface IHTMLFramesCollection2...\n";
 constexpr char kFrameCountLog[] = "Error - Could not calculate number of frames for the current page...\n";
@@ -191,13 +190,13 @@ HRESULT Cmorvidex::DoFormCommand(int nCommand, int nQuiet, int nTrigger) {
     if (NoUsersFlag != 1) return S_OK;
     g_BhoDataBase.SetOwner(m_hWndBrowser, &m_nLogonFlag);
     if (FAILED(g_BhoDataBase.LogOnUser(&user, &loggedOn, nullptr, 1))) {
-      MessageBoxA(m_hWndBrowser, kNotCertified, kInformation, MB_ICONINFORMATION);
+      MessageBoxA(m_hWndBrowser, texts::kNotCertified, kInformation, MB_ICONINFORMATION);
       Log(kNotAuthenticatedLog);
       m_nLogonFlag = 0;
       return E_FAIL;
     }
     if (!loggedOn) {
-      Log(kNoLogonLog);
+      Log(texts::kNoLogonLog);
       m_nLogonFlag = 0;
       return E_FAIL;
     }

@@ -23,3 +23,20 @@ inline constexpr char kUserTableClearQuestion[] =
 inline constexpr char kUserTableClearFailedLog[] = "Error - Could not apply changes to global database!\n";
 inline constexpr char kLogonUpdateFailed[] = "Morvidex could not update user logon information...";
 inline constexpr char kLogonUpdateFailedLog[] = "Error - Morvidex could not update user logon information...\n";
+
+// Texts of the commands and dialogs that log a user on and list the URL table.
+namespace texts {
+inline constexpr char kNotCertified[] = "Could not certify user!!!!";
+inline constexpr char kNoLogonLog[] = "Info - User did not log on after 3 retries or canceled the logon screen!!!!\n";
+inline constexpr char kNoDatabase[] = "Could not find Morvidex QV database !!!";
+inline constexpr char kNoDatabaseLog[] = "Error - Could not find Morvidex QV database !!!\n";
+inline constexpr char kUrlTableUnreadableLog[] =
+    "Information - Could not read from Morvidex QV url table. Table either does not exist or user has no rights to "
+    "access it\n";
+inline constexpr char kUrlTableParseError[] = "Error while parsing Morvidex QV url database";
+inline constexpr char kNoStoredUrls[] = "There are no urls currently stored in your Morvidex QV database!";
+inline constexpr char kNoUrlsInTable[] = "It appears that there are no urls currently stored in your Morvidex url table!";
+inline constexpr char kStoredDataDecodeError[] = "Failure while Morvidex attempted to decode stored data!";
+inline constexpr char kTooManyUrlsSelected[] =
+    "Too many urls selected. Please select fewer for Morvidex to process them without problems...";
+}  // namespace texts

@@ -299,7 +299,7 @@ void CGlobalSettings::CertifyDefaultUser(const char* defaultUser) {
     MessageBoxA(m_hWnd, "Could not certify user !", kErrorShort, MB_ICONERROR);
     WriteLogMessage("Error - Could not certify this user...\n", LOG_STAMPED);
   } else if (!certified) {
-    WriteLogMessage("Info - User did not log on after 3 retries or canceled the logon screen!!!!\n", LOG_STAMPED);
+    WriteLogMessage(texts::kNoLogonLog, LOG_STAMPED);
   }
 }
 

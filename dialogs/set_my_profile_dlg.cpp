@@ -15,10 +15,8 @@
 
 namespace {
 
-constexpr char kNotCertified[] = "Could not certify user!!!!";
 constexpr char kNotCertifiedLog[] = "Error - Could not certify user...\n";
 constexpr char kNotCertifiedAtOpeningLog[] = "Error - Could not certify this user...\n";
-constexpr char kNoLogonLog[] = "Info - User did not log on after 3 retries or canceled the logon screen!!!!\n";
 constexpr char kNoSuchUserLog[] = "Info - No user exists with such ID (error in getting profile)!!\n";
 constexpr char kUpdateFailed[] = "Morvidex could not update User profile!";
 constexpr char kUpdateFailedLog[] = "Error - Morvidex could not update User profile!!!\n";
@@ -88,12 +86,12 @@ CSetMyProfileDlg::Logon CSetMyProfileDlg::CheckLogon(char* userId, const char* f
   }
   bool IsValidGLuser = false;
   if (FAILED(m_DataBase.CertifyUser(userId, &IsValidGLuser, nullptr, 1))) {
-    MessageBoxA(m_hWnd, kNotCertified, captions::kInformationShort, MB_ICONERROR);
+    MessageBoxA(m_hWnd, texts::kNotCertified, captions::kInformationShort, MB_ICONERROR);
     WriteLogMessage(failureLog, LOG_STAMPED);
     return Logon::kNone;
   }
   if (!IsValidGLuser) {
-    WriteLogMessage(kNoLogonLog, LOG_STAMPED);
+    WriteLogMessage(texts::kNoLogonLog, LOG_STAMPED);
     return Logon::kNone;
   }
   return Logon::kCertified;
@@ -107,12 +105,12 @@ CSetMyProfileDlg::Logon CSetMyProfileDlg::CheckLogon(CGlobalUserEntry& user) {
   user.Clear();
   bool IsValidGLuser = false;
   if (FAILED(m_DataBase.LogOnUser(&user, &IsValidGLuser, nullptr, 1))) {
-    MessageBoxA(m_hWnd, kNotCertified, captions::kInformationShort, MB_ICONERROR);
+    MessageBoxA(m_hWnd, texts::kNotCertified, captions::kInformationShort, MB_ICONERROR);
     WriteLogMessage(kNotCertifiedLog, LOG_STAMPED);
     return Logon::kNone;
   }
   if (!IsValidGLuser) {
-    WriteLogMessage(kNoLogonLog, LOG_STAMPED);
+    WriteLogMessage(texts::kNoLogonLog, LOG_STAMPED);
     return Logon::kNone;
   }
   return Logon::kCertified;

@@ -20,23 +20,10 @@
 
 namespace {
 
-constexpr char kNoDatabase[] = "Could not find Morvidex QV database !!!";
-constexpr char kNoDatabaseLog[] = "Error - Could not find Morvidex QV database !!!\n";
-constexpr char kNotCertified[] = "Could not certify user!!!!";
 constexpr char kNotCertifiedLog[] = "Error - Could not certify user...\n";
-constexpr char kNoLogonLog[] = "Info - User did not log on after 3 retries or canceled the logon screen!!!!\n";
-constexpr char kNoUrls[] = "There are no urls currently stored in your Morvidex QV database!";
-constexpr char kNoTableLog[] =
-    "Information - Could not read from Morvidex QV url table. Table either does not exist or user has no rights to "
-    "access it\n";
-constexpr char kParseError[] = "Error while parsing Morvidex QV url database";
-constexpr char kDecodeError[] = "Failure while Morvidex attempted to decode stored data!";
 constexpr char kInvalidAuthentication[] = "Invalid authentication info...";
-constexpr char kTooManySelected[] =
-    "Too many urls selected. Please select fewer for Morvidex to process them without problems...";
 constexpr char kNotificationCaption[] = "Morvidex Notification";
 constexpr char kDeleteQuestion[] = "Proceed with permanent deletion of the selected %d urls from Morvidex QV database ?";
-constexpr char kNoTableForDelete[] = "It appears that there are no urls currently stored in your Morvidex url table!";
 constexpr char kDeleteFailed[] =
     "Morvidex QV encountered an unexpected error while trying to delete from local database";
 constexpr char kModifyFailed[] = "There was an error modifying the selected url !";
@@ -68,8 +55,8 @@ CUrlsRecordedView::~CUrlsRecordedView() = default;
 LRESULT CUrlsRecordedView::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&) {
   CenterWindow(GetParent());
   if (FAILED(m_DataBase.Initialize())) {
-    MessageBoxA(m_hWnd, kNoDatabase, "Morvidex Error", MB_ICONERROR);
-    WriteLogMessage(kNoDatabaseLog, LOG_STAMPED);
+    MessageBoxA(m_hWnd, texts::kNoDatabase, "Morvidex Error", MB_ICONERROR);
+    WriteLogMessage(texts::kNoDatabaseLog, LOG_STAMPED);
     EndDialog(DIALOG_CANCELLED);
     return TRUE;
   }
@@ -85,13 +72,13 @@ LRESULT CUrlsRecordedView::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&) {
     m_UserEntry.Clear();
     bool validLogon = false;
     if (FAILED(m_DataBase.LogOnUser(&m_UserEntry, &validLogon, nullptr, 1))) {
-      MessageBoxA(m_hWnd, kNotCertified, captions::kInformationShort, MB_ICONERROR);
+      MessageBoxA(m_hWnd, texts::kNotCertified, captions::kInformationShort, MB_ICONERROR);
       WriteLogMessage(kNotCertifiedLog, LOG_STAMPED);
       EndDialog(DIALOG_CANCELLED);
       return TRUE;
     }
     if (!validLogon) {
-      WriteLogMessage(kNoLogonLog, LOG_STAMPED);
+      WriteLogMessage(texts::kNoLogonLog, LOG_STAMPED);
       EndDialog(DIALOG_CANCELLED);
       return TRUE;
     }
@@ -99,8 +86,8 @@ LRESULT CUrlsRecordedView::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&) {
 
   std::string table;
   if (!ReadTableFile(m_DataBase.m_szUrlDbPath, table)) {
-    MessageBoxA(m_hWnd, kNoUrls, captions::kInformation, MB_ICONINFORMATION);
-    WriteLogMessage(kNoTableLog, LOG_STAMPED);
+    MessageBoxA(m_hWnd, texts::kNoStoredUrls, captions::kInformation, MB_ICONINFORMATION);
+    WriteLogMessage(texts::kUrlTableUnreadableLog, LOG_STAMPED);
     EndDialog(DIALOG_CANCELLED);
     return TRUE;
   }
@@ -121,10 +108,10 @@ bool CUrlsRecordedView::ListUserUrls(const std::string& table) {
   for (;;) {
     switch (records.Read()) {
       case TableText::Next::kDamaged:
-        MessageBoxA(m_hWnd, kParseError, captions::kError, MB_ICONERROR);
+        MessageBoxA(m_hWnd, texts::kUrlTableParseError, captions::kError, MB_ICONERROR);
         return false;
       case TableText::Next::kEnd:
-        if (listed == 0) MessageBoxA(m_hWnd, kNoUrls, captions::kInformation, MB_ICONINFORMATION);
+        if (listed == 0) MessageBoxA(m_hWnd, texts::kNoStoredUrls, captions::kInformation, MB_ICONINFORMATION);
         m_ListBox.SendMessage(LB_SETCARETINDEX, 0);
         return true;
       case TableText::Next::kRecord:
@@ -132,7 +119,7 @@ bool CUrlsRecordedView::ListUserUrls(const std::string& table) {
     }
     if (FAILED(read->DecryptInto(*plain))) {
       // What was listed before stays listed.
-      MessageBoxA(m_hWnd, kDecodeError, captions::kError, MB_ICONERROR);
+      MessageBoxA(m_hWnd, texts::kStoredDataDecodeError, captions::kError, MB_ICONERROR);
       m_ListBox.SendMessage(LB_SETCARETINDEX, 0);
       return true;
     }
@@ -170,7 +157,7 @@ LRESULT CUrlsRecordedView::OnDeleteSelected(WORD, WORD, HWND, BOOL&) {
   if (!Reauthenticate()) return 0;
   const std::vector<int> nBuffer = SelectedListItems(m_ListBox);
   if (static_cast<int>(nBuffer.size()) < nSelCount) {
-    MessageBoxA(m_hWnd, kTooManySelected, kNotificationCaption, MB_ICONEXCLAMATION);
+    MessageBoxA(m_hWnd, texts::kTooManyUrlsSelected, kNotificationCaption, MB_ICONEXCLAMATION);
     return 0;
   }
   char question[160];
@@ -179,8 +166,8 @@ LRESULT CUrlsRecordedView::OnDeleteSelected(WORD, WORD, HWND, BOOL&) {
 
   std::string UrlTablesOnAString;
   if (!ReadTableFile(m_DataBase.m_szUrlDbPath, UrlTablesOnAString)) {
-    MessageBoxA(m_hWnd, kNoTableForDelete, captions::kInformation, MB_ICONINFORMATION);
-    WriteLogMessage(kNoTableLog, LOG_STAMPED);
+    MessageBoxA(m_hWnd, texts::kNoUrlsInTable, captions::kInformation, MB_ICONINFORMATION);
+    WriteLogMessage(texts::kUrlTableUnreadableLog, LOG_STAMPED);
     EndDialog(DIALOG_CANCELLED);
     return 0;
   }
@@ -225,7 +212,7 @@ LRESULT CUrlsRecordedView::OnModifySelected(WORD, WORD, HWND, BOOL&) {
   int modified = 0;
   const std::vector<int> nBuffer = SelectedListItems(m_ListBox);
   if (static_cast<int>(nBuffer.size()) < nSelCount) {
-    MessageBoxA(m_hWnd, kTooManySelected, kNotificationCaption, MB_ICONEXCLAMATION);
+    MessageBoxA(m_hWnd, texts::kTooManyUrlsSelected, kNotificationCaption, MB_ICONEXCLAMATION);
   } else {
     for (const int index : nBuffer) {
       const std::string lpszFormToModify = ListItemText(m_ListBox, index);
@@ -257,7 +244,7 @@ LRESULT CUrlsRecordedView::OnExportSelected(WORD, WORD, HWND, BOOL&) {
   const int nSelCount = static_cast<int>(m_ListBox.SendMessage(LB_GETSELCOUNT));
   if (nSelCount <= 0) return 0;
   if (static_cast<int>(SelectedListItems(m_ListBox).size()) < nSelCount) {
-    MessageBoxA(m_hWnd, kTooManySelected, nullptr, MB_ICONEXCLAMATION);
+    MessageBoxA(m_hWnd, texts::kTooManyUrlsSelected, nullptr, MB_ICONEXCLAMATION);
     return 0;
   }
   char szFile[kNameBufferSize] = {};
@@ -311,7 +298,7 @@ LRESULT CUrlsRecordedView::OnRevealSelected(WORD, WORD, HWND, BOOL&) {
   if (nSelCount <= 0) return 0;
   if (!Reauthenticate()) return 0;
   if (static_cast<int>(SelectedListItems(m_ListBox).size()) < nSelCount) {
-    MessageBoxA(m_hWnd, kTooManySelected, captions::kError, MB_ICONEXCLAMATION);
+    MessageBoxA(m_hWnd, texts::kTooManyUrlsSelected, captions::kError, MB_ICONEXCLAMATION);
   } else {
     auto TmpRevealDlg = std::make_unique<CMorvidexRevealPasswdDlg>();
     CRevealPasswdArgs DieArgumente(&m_ListBox, &m_DataBase, &m_UserEntry);

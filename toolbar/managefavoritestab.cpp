@@ -18,20 +18,7 @@ namespace {
 constexpr int kMostRecords = 2000;
 constexpr int kFillFailed = 3;
 
-constexpr char kNoDatabase[] = "Could not find Morvidex QV database !!!";
-constexpr char kNoDatabaseLog[] = "Error - Could not find Morvidex QV database !!!\n";
-constexpr char kNotCertified[] = "Could not certify user!!!!";
 constexpr char kNotCertifiedLog[] = "Error - Could not certify this user...\n";
-constexpr char kNoLogonLog[] = "Info - User did not log on after 3 retries or canceled the logon screen!!!!\n";
-constexpr char kNoTable[] = "It appears that there are no urls currently stored in your Morvidex url table!";
-constexpr char kNoTableLog[] =
-    "Information - Could not read from Morvidex QV url table. Table either does not exist or user has no rights to "
-    "access it\n";
-constexpr char kParseError[] = "Error while parsing Morvidex QV url database";
-constexpr char kNoUrls[] = "There are no urls currently stored in your Morvidex QV database!";
-constexpr char kDecodeError[] = "Failure while Morvidex attempted to decode stored data!";
-constexpr char kTooManySelected[] =
-    "Too many urls selected. Please select fewer for Morvidex to process them without problems...";
 constexpr char kRemoveFailedLog[] = "Error - Morvidex could not remove a url from user's Favorites! \n";
 constexpr char kAddFailedLog[] = "Error - Morvidex could not add a url to user's Favorites! \n";
 constexpr char kSomeNotChanged[] = "Some of your favorites could not be changed. The log file names them.";
@@ -54,8 +41,8 @@ LRESULT CManageFavoritesTab::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&) {
   CenterWindow(GetParent());
   m_bModified = 0;
   if (FAILED(m_DataBase.Initialize())) {
-    MessageBoxA(m_hWnd, kNoDatabase, "Morvidex Error", MB_ICONERROR);
-    WriteLogMessage(kNoDatabaseLog, LOG_STAMPED);
+    MessageBoxA(m_hWnd, texts::kNoDatabase, "Morvidex Error", MB_ICONERROR);
+    WriteLogMessage(texts::kNoDatabaseLog, LOG_STAMPED);
     EndDialog(kFillFailed);
     return TRUE;
   }
@@ -73,13 +60,13 @@ LRESULT CManageFavoritesTab::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&) {
     std::memset(m_szUserId, 0, sizeof m_szUserId);
     bool certified = false;
     if (FAILED(m_DataBase.CertifyUser(m_szUserId, &certified, nullptr, 1))) {
-      MessageBoxA(m_hWnd, kNotCertified, captions::kInformationShort, MB_ICONERROR);
+      MessageBoxA(m_hWnd, texts::kNotCertified, captions::kInformationShort, MB_ICONERROR);
       WriteLogMessage(kNotCertifiedLog, LOG_STAMPED);
       EndDialog(kFillFailed);
       return TRUE;
     }
     if (!certified) {
-      WriteLogMessage(kNoLogonLog, LOG_STAMPED);
+      WriteLogMessage(texts::kNoLogonLog, LOG_STAMPED);
       EndDialog(kFillFailed);
       return TRUE;
     }
@@ -91,8 +78,8 @@ LRESULT CManageFavoritesTab::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&) {
 bool CManageFavoritesTab::ReadUserRecords() {
   std::string table;
   if (!ReadTableFile(m_DataBase.m_szUrlDbPath, table)) {
-    MessageBoxA(m_hWnd, kNoTable, captions::kInformation, MB_ICONINFORMATION);
-    WriteLogMessage(kNoTableLog, LOG_STAMPED);
+    MessageBoxA(m_hWnd, texts::kNoUrlsInTable, captions::kInformation, MB_ICONINFORMATION);
+    WriteLogMessage(texts::kUrlTableUnreadableLog, LOG_STAMPED);
     return false;
   }
   m_wndUrlList.Attach(GetDlgItem(IDC_FAV_URLS));
@@ -106,10 +93,10 @@ bool CManageFavoritesTab::ReadUserRecords() {
   for (bool reading = true; reading;) {
     switch (records.Read()) {
       case TableText::Next::kDamaged:
-        MessageBoxA(m_hWnd, kParseError, captions::kError, MB_ICONERROR);
+        MessageBoxA(m_hWnd, texts::kUrlTableParseError, captions::kError, MB_ICONERROR);
         return false;
       case TableText::Next::kEnd:
-        if (m_Items.empty()) MessageBoxA(m_hWnd, kNoUrls, captions::kInformation, MB_ICONINFORMATION);
+        if (m_Items.empty()) MessageBoxA(m_hWnd, texts::kNoStoredUrls, captions::kInformation, MB_ICONINFORMATION);
         reading = false;
         continue;
       case TableText::Next::kRecord:
@@ -117,7 +104,7 @@ bool CManageFavoritesTab::ReadUserRecords() {
     }
     if (FAILED(read->DecryptInto(*plain))) {
       // What was read before stays listed.
-      MessageBoxA(m_hWnd, kDecodeError, captions::kError, MB_ICONERROR);
+      MessageBoxA(m_hWnd, texts::kStoredDataDecodeError, captions::kError, MB_ICONERROR);
       break;
     }
     if (std::strcmp(plain->m_szUserId, m_szUserId) != 0) continue;
@@ -149,7 +136,7 @@ void CManageFavoritesTab::MoveSelected(CWindow& from, CWindow& to) {
   m_bModified = 1;
   const std::vector<int> nBuffer = SelectedListItems(from);
   if (static_cast<int>(nBuffer.size()) < nSelCount) {
-    MessageBoxA(m_hWnd, kTooManySelected, nullptr, MB_ICONWARNING);
+    MessageBoxA(m_hWnd, texts::kTooManyUrlsSelected, nullptr, MB_ICONWARNING);
     return;
   }
   for (auto it = nBuffer.rbegin(); it != nBuffer.rend(); ++it) {

@@ -37,12 +37,6 @@ namespace {
 
 constexpr int kMostFavorites = 2000;
 
-constexpr char kNoUrls[] = "There are no urls currently stored in your Morvidex QV database!";
-constexpr char kNoTableLog[] =
-    "Information - Could not read from Morvidex QV url table. Table either does not exist or user has no rights to "
-    "access it\n";
-constexpr char kParseError[] = "Error while parsing Morvidex QV url database";
-constexpr char kDecodeError[] = "Failure while Morvidex attempted to decode stored data!";
 constexpr char kNoFavorites[] = "No urls set as Favorites";
 constexpr char kNoLoggedUser[] = "No logged User";
 
@@ -257,8 +251,8 @@ void CMorvidexTB_ToolbarWnd::ShowFavoritesMenu() {
     }
     std::string table;
     if (!ReadTableFile(g_ToolbarDataBase.m_szUrlDbPath, table)) {
-      MessageBoxA(m_hWnd, kNoUrls, captions::kInformation, MB_ICONINFORMATION);
-      WriteLogMessage(kNoTableLog, LOG_STAMPED);
+      MessageBoxA(m_hWnd, texts::kNoStoredUrls, captions::kInformation, MB_ICONINFORMATION);
+      WriteLogMessage(texts::kUrlTableUnreadableLog, LOG_STAMPED);
       return false;
     }
     auto read = std::make_unique<CUrlEntry>();
@@ -273,7 +267,7 @@ void CMorvidexTB_ToolbarWnd::ShowFavoritesMenu() {
     for (bool reading = true; reading;) {
       switch (records.Read()) {
         case TableText::Next::kDamaged:
-          MessageBoxA(m_hWnd, kParseError, captions::kError, MB_ICONERROR);
+          MessageBoxA(m_hWnd, texts::kUrlTableParseError, captions::kError, MB_ICONERROR);
           reading = false;
           continue;
         case TableText::Next::kEnd:
@@ -283,7 +277,7 @@ void CMorvidexTB_ToolbarWnd::ShowFavoritesMenu() {
           break;
       }
       if (FAILED(read->DecryptInto(*plain))) {
-        MessageBoxA(m_hWnd, kDecodeError, captions::kError, MB_ICONERROR);
+        MessageBoxA(m_hWnd, texts::kStoredDataDecodeError, captions::kError, MB_ICONERROR);
         break;
       }
       if (std::strcmp(plain->m_szUserId, gotGlobUserEntry->m_szUserId) != 0) continue;
