@@ -14,6 +14,7 @@
 #include "database/littlebigdatabase.h"
 #include "database/tests/url_test_util.h"
 #include "database/tests/user_test_util.h"
+#include "dialogs/urls_recorded_view.h"
 #include "platform/ui/backends/scripted_backend.h"
 #include "resources/resource.h"
 #include "resources/resource_forms.h"
@@ -37,6 +38,9 @@ struct Box {
 
 inline const Box kLoggedOut{"User's ann Morvidex session has expired. Please retry logging on !",
                             "Morvidex Information", MB_ICONINFORMATION};
+
+// The selected indexes of a list box of a dialog as it is now.
+std::vector<int> ListSelection(HWND dialog, int id);
 
 class FormsFixture : public testing_support::SandboxTest {
  protected:
@@ -63,6 +67,23 @@ class FormsFixture : public testing_support::SandboxTest {
   std::vector<user_test::User> Users() { return user_test::DecodeTable(ReadFileBytes(UserTablePath())); }
 
   CLittleBigDataBase& db() { return *db_; }
+  // Opens the stored-forms dialog, selects the items, presses the button
+  // (which clears the selection when it is done) and closes it with OK.
+  INT_PTR PressOnSelection(int button, const std::vector<int>& items) {
+    platform::ui::DialogScript& script = ui().OnDialog(IDD_URLSRECORDEDVIEW);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      if (i == 0) {
+        script.Select(IDC_FORMS_LIST, items[i]);
+      } else {
+        script.AddToSelection(IDC_FORMS_LIST, items[i]);
+      }
+    }
+    script.Click(button)
+        .Run([](HWND dlg) { EXPECT_EQ(ListSelection(dlg, IDC_FORMS_LIST), std::vector<int>{}); })
+        .Click(IDOK);
+    CUrlsRecordedView dlg;
+    return dlg.DoModal(browser());
+  }
   HWND browser() const { return browser_; }
   std::string TablePath() const { return db_->m_szUrlDbPath; }
   std::string TableBytes() const { return ReadFileBytes(TablePath()); }
@@ -111,8 +132,6 @@ class FormsFixture : public testing_support::SandboxTest {
 
 // The items of a list box of a dialog as it is now.
 std::vector<std::string> ListItems(HWND dialog, int id);
-// The selected indexes of a list box of a dialog as it is now.
-std::vector<int> ListSelection(HWND dialog, int id);
 std::string ItemText(HWND dialog, int id);
 
 }  // namespace forms_test

@@ -24,22 +24,7 @@ Box Modified(int n) {
 
 class ModifyTest : public FormsFixture {
  protected:
-  // Opens the stored-forms dialog, selects the items and presses Modify.
-  INT_PTR ModifyItems(const std::vector<int>& items) {
-    DialogScript& script = ui().OnDialog(IDD_URLSRECORDEDVIEW);
-    for (std::size_t i = 0; i < items.size(); ++i) {
-      if (i == 0) {
-        script.Select(IDC_FORMS_LIST, items[i]);
-      } else {
-        script.AddToSelection(IDC_FORMS_LIST, items[i]);
-      }
-    }
-    script.Click(IDC_FORMS_MODIFY)
-        .Run([](HWND dlg) { EXPECT_EQ(ListSelection(dlg, IDC_FORMS_LIST), std::vector<int>{}); })
-        .Click(IDOK);
-    CUrlsRecordedView dlg;
-    return dlg.DoModal(browser());
-  }
+  INT_PTR ModifyItems(const std::vector<int>& items) { return PressOnSelection(IDC_FORMS_MODIFY, items); }
   DialogScript& Accept(const std::string& login, const std::string& password) {
     return ui().OnDialog(IDD_MODIFYURLFRM).Type(IDC_MODIFY_LOGIN, login).Type(IDC_MODIFY_PASSWORD, password).Click(IDOK);
   }

@@ -37,22 +37,7 @@ Shown Now(HWND dlg) {
 
 class RevealTest : public FormsFixture {
  protected:
-  // Opens the stored-forms dialog, selects the items and presses Reveal.
-  INT_PTR RevealItems(const std::vector<int>& items) {
-    DialogScript& script = ui().OnDialog(IDD_URLSRECORDEDVIEW);
-    for (std::size_t i = 0; i < items.size(); ++i) {
-      if (i == 0) {
-        script.Select(IDC_FORMS_LIST, items[i]);
-      } else {
-        script.AddToSelection(IDC_FORMS_LIST, items[i]);
-      }
-    }
-    script.Click(IDC_FORMS_REVEAL)
-        .Run([](HWND dlg) { EXPECT_EQ(ListSelection(dlg, IDC_FORMS_LIST), std::vector<int>{}); })
-        .Click(IDOK);
-    CUrlsRecordedView dlg;
-    return dlg.DoModal(browser());
-  }
+  INT_PTR RevealItems(const std::vector<int>& items) { return PressOnSelection(IDC_FORMS_REVEAL, items); }
   DialogScript& Reveal() { return ui().OnDialog(IDD_REVEALPASSWD); }
   DialogScript& Expect(DialogScript& script, const Shown& expected) {
     return script.Run([expected](HWND dlg) { EXPECT_EQ(Now(dlg), expected); });
