@@ -45,8 +45,8 @@ struct Login {
   const char* timestampNFlags;
 };
 
-std::string UrlTable(CLittleBigDataBase& db, std::initializer_list<Login> logins) {
-  std::string text;
+// Appends each login's record in the append mode given (table or exchange).
+void AppendLogins(CLittleBigDataBase& db, std::string& text, int mode, std::initializer_list<Login> logins) {
   CUrlEntry plain;
   CUrlEntry sealed;
   for (const Login& l : logins) {
@@ -57,9 +57,14 @@ std::string UrlTable(CLittleBigDataBase& db, std::initializer_list<Login> logins
     Put(plain.m_szPassword, l.password);
     Put(plain.m_szTimestampNFlags, l.timestampNFlags);
     FUZZ_CHECK(plain.EncryptInto(sealed) == S_OK, "cannot encipher a URL record");
-    FUZZ_CHECK(db.AppendUrlRecordText(nullptr, text, sealed, APPEND_TABLE_RECORD, nullptr, 0, 0) == S_OK,
+    FUZZ_CHECK(db.AppendUrlRecordText(nullptr, text, sealed, mode, nullptr, 0, 0) == S_OK,
                "cannot write a URL record");
   }
+}
+
+std::string UrlTable(CLittleBigDataBase& db, std::initializer_list<Login> logins) {
+  std::string text;
+  AppendLogins(db, text, APPEND_TABLE_RECORD, logins);
   return text;
 }
 
@@ -71,19 +76,7 @@ std::string ExchangeFile(CLittleBigDataBase& db, const char* version, const char
   std::string text;
   FUZZ_CHECK(header->SetEncrypted(codec, version, yesNo, password) == S_OK && header->Serialize(text) == S_OK,
              "cannot write an exchange header");
-  CUrlEntry plain;
-  CUrlEntry sealed;
-  for (const Login& l : logins) {
-    plain.Clear();
-    Put(plain.m_szUserId, l.owner);
-    Put(plain.m_szUrl, l.url);
-    Put(plain.m_szLogin, l.login);
-    Put(plain.m_szPassword, l.password);
-    Put(plain.m_szTimestampNFlags, l.timestampNFlags);
-    FUZZ_CHECK(plain.EncryptInto(sealed) == S_OK, "cannot encipher a URL record");
-    FUZZ_CHECK(db.AppendUrlRecordText(nullptr, text, sealed, APPEND_EXCHANGE_RECORD, nullptr, 0, 0) == S_OK,
-               "cannot write an exchange record");
-  }
+  AppendLogins(db, text, APPEND_EXCHANGE_RECORD, logins);
   return text;
 }
 
