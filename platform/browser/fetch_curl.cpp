@@ -1,6 +1,7 @@
 #include "platform/browser/fetch_curl.h"
 
 #include <curl/curl.h>
+#include <strings.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -92,6 +93,24 @@ std::string Peer(const std::string& detail, const std::string& url) {
   return OneLine(detail.substr(start + kLead.size(), end - start - kLead.size()));
 }
 
+// The Location header of the last response, so that a redirect that was not
+// followed can be named: libcurl's effective URL stays the page that sent
+// it for a scheme it does not know (mailto:, javascript:).
+std::size_t NoteLocation(char* data, std::size_t size, std::size_t count, void* context) {
+  std::string& location = *static_cast<std::string*>(context);
+  const std::string line(data, size * count);
+  // Each response starts with its status line.
+  if (line.rfind("HTTP/", 0) == 0) location.clear();
+  constexpr char kName[] = "location:";
+  constexpr std::size_t kNameLength = sizeof kName - 1;
+  if (line.size() > kNameLength && strncasecmp(line.c_str(), kName, kNameLength) == 0) {
+    const std::size_t first = line.find_first_not_of(" \t", kNameLength);
+    const std::size_t last = line.find_last_not_of(" \t\r\n");
+    location = first == std::string::npos || last < first ? std::string() : line.substr(first, last - first + 1);
+  }
+  return size * count;
+}
+
 FetchResponse Failure(FetchFailure failure, std::string error) {
   FetchResponse response;
   response.failure = failure;
@@ -143,6 +162,9 @@ FetchResponse FetchOverNetwork(const FetchRequest& request, const FetchLimits& l
   set = set && curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errorText) == CURLE_OK;
   set = set && curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, Collect) == CURLE_OK;
   set = set && curl_easy_setopt(e, CURLOPT_WRITEDATA, &sink) == CURLE_OK;
+  std::string location;
+  set = set && curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, NoteLocation) == CURLE_OK;
+  set = set && curl_easy_setopt(e, CURLOPT_HEADERDATA, &location) == CURLE_OK;
   if (!request.referrer.empty()) {
     set = set && curl_easy_setopt(e, CURLOPT_REFERER, request.referrer.c_str()) == CURLE_OK;
   }
@@ -168,9 +190,19 @@ FetchResponse FetchOverNetwork(const FetchRequest& request, const FetchLimits& l
   if (rc != CURLE_OK) {
     const std::string detail = errorText[0] != '\0' ? errorText : curl_easy_strerror(rc);
     switch (rc) {
-      case CURLE_UNSUPPORTED_PROTOCOL:
+      case CURLE_UNSUPPORTED_PROTOCOL: {
+        // A redirect names both the page asked for and where it points.
+        long status = 0;
+        curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
+        const std::string& target = location;
+        if (status >= 300 && status <= 399 && !target.empty()) {
+          return Failure(FetchFailure::kUnsupportedScheme, "only http and https addresses can be loaded, not " +
+                                                               OneLine(target) + ", where " + OneLine(request.url) +
+                                                               " redirects");
+        }
         return Failure(FetchFailure::kUnsupportedScheme,
                        "only http and https addresses can be loaded, not " + OneLine(where));
+      }
       case CURLE_URL_MALFORMAT:
         return Failure(FetchFailure::kBadUrl, "bad URL (" + detail + "): " + OneLine(where));
       case CURLE_COULDNT_RESOLVE_HOST:

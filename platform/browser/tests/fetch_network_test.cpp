@@ -201,6 +201,26 @@ TEST_F(NetworkFetchTest, OnlyHttpAndHttpsAreFetchedAlsoWhereARedirectPoints) {
   }
 }
 
+// The refusal of a redirect names the page asked for and where it pointed,
+// also for the schemes libcurl does not know, and at the end of a chain.
+TEST_F(NetworkFetchTest, ARefusedRedirectNamesThePageAskedForAndItsTarget) {
+  const std::string targets[] = {"ftp://127.0.0.1:1/file.txt", "file:///etc/hostname", "mailto:alice@example.test",
+                                 "javascript:alert(1)", "data:text/html,hi"};
+  for (const std::string& target : targets) {
+    SCOPED_TRACE(target);
+    server().SetReply("/to", LoopbackReply::Redirect(302, target));
+    server().SetReply("/chain", LoopbackReply::Redirect(301, "/to"));
+    for (const std::string& asked : {server().Url("/to"), server().Url("/chain")}) {
+      const FetchResponse response = Get(asked);
+      EXPECT_EQ(response.failure, FetchFailure::kUnsupportedScheme) << response.error;
+      EXPECT_EQ(response.error,
+                "only http and https addresses can be loaded, not " + target + ", where " + asked + " redirects");
+    }
+  }
+  // Asked for directly, the address alone.
+  EXPECT_EQ(Get("mailto:alice@example.test").error, "only http and https addresses can be loaded, not mailto:");
+}
+
 TEST_F(NetworkFetchTest, ABodyLargerThanTheLimitIsRefusedWithOrWithoutItsLength) {
   StandardFetcher fetcher(FetchLimits{10, 10000, 60000, 1000});
   LoopbackReply exact = LoopbackReply::Page(std::string(1000, 'a'));
