@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <map>
+#include <memory>
+#include <optional>
 #include <sstream>
 
 #include "platform/base/visible_text.h"
@@ -10,6 +12,7 @@
 #include "platform/browser/html_input.h"
 #include "platform/com/module_loader.h"
 #include "platform/ui/controls/toolbar.h"
+#include "platform/ui/services/browser_menus.h"
 #include "platform/ui/windowing/input.h"
 #include "platform/ui/windowing/keys.h"
 
@@ -172,6 +175,65 @@ std::vector<Element*> LinksOf(const platform::browser::Document& document) {
     if ((element->Is("a") || element->Is("area")) && element->HasAttribute("href")) links.push_back(element);
   }
   return links;
+}
+
+// The state of a control that commands can change: what it holds, and
+// whether it is checked.
+std::string ControlState(const Element& element) {
+  if (const auto* input = element.AsInput()) return (input->Checked() ? "1" : "0") + input->Value();
+  return element.TextContent();
+}
+
+// How a control is named in a line of changes: its number, its name (else
+// its type) and its value as the view shows it.
+std::string ChangeText(std::size_t number, const Element& control) {
+  const auto name = control.GetAttribute("name");
+  return std::to_string(number) + " " + Visible(name && !name->empty() ? *name : ControlType(control)) + " = \"" +
+         Visible(Collapsed(ControlValue(control))) + "\"";
+}
+
+// The link a right click was over, and where following it leads.
+struct LinkUnder {
+  Element* link = nullptr;
+  std::optional<std::string> target;
+};
+LinkUnder FindLinkUnder(Element* under) {
+  LinkUnder found;
+  for (Element* e = under; e != nullptr; e = e->Parent()) {
+    if ((e->Is("a") || e->Is("area")) && e->HasAttribute("href")) {
+      found.link = e;
+      found.target = e->OwnerDocument().ResolveUrl(*e->GetAttribute("href"));
+      break;
+    }
+  }
+  return found;
+}
+
+// What the host says of the browser's own menu items it does not carry
+// out.
+const char* UnsupportedBrowserItem(UINT id) {
+  namespace ui = platform::ui;
+  switch (id) {
+    case ui::kBrowserForward: return "Forward: this host keeps no pages to go forward to.";
+    case ui::kBrowserSetBackground: return "Set as Background: this host sets no background.";
+    case ui::kBrowserSelectAll: return "Select All: this host does not select text.";
+    case ui::kBrowserCopy: return "Copy: this host has no clipboard.";
+    case ui::kBrowserCut: return "Cut: this host has no clipboard; type N TEXT changes a control.";
+    case ui::kBrowserPaste: return "Paste: this host has no clipboard; type N TEXT changes a control.";
+    case ui::kBrowserDelete: return "Delete: type N TEXT changes a control.";
+    case ui::kBrowserUndo: return "Undo: this host keeps no edits to undo.";
+    case ui::kBrowserCopyShortcut: return "Copy Shortcut: this host has no clipboard.";
+    case ui::kBrowserAddFavorites: return "Add to Favorites...: this host keeps no favorites of its own.";
+    case ui::kBrowserViewSource: return "View Source: this host does not show a page's source.";
+    case ui::kBrowserPrint: return "Print: this host does not print pages.";
+    case ui::kBrowserProperties: return "Properties: this host shows no properties.";
+    case ui::kBrowserSaveTarget: return "Save Target As...: this host does not save pages.";
+    case ui::kBrowserShowPicture: return "Show Picture: this host shows no pictures.";
+    case ui::kBrowserSavePicture: return "Save Picture As...: this host does not save pictures.";
+    case platform::browser::kEncodingAutoSelect:
+    case platform::browser::kEncodingUtf8: return "Encoding: this host reads every page as UTF-8.";
+    default: return "This host does not carry out that command.";
+  }
 }
 
 }  // namespace
@@ -405,10 +467,49 @@ void Host::RightClick(BrowserWindow& window, const std::vector<std::string>& wor
     }
     under = items[number - 1];
   }
+  // Known before the menu: a command chosen in it may change the page.
+  const LinkUnder link = FindLinkUnder(under);
+  const std::string linkPage = link.link != nullptr ? link.link->OwnerDocument().Url() : std::string();
+  platform::browser::FrameWindow* linkFrame = link.link != nullptr ? link.link->OwnerDocument().ContainingFrame() : nullptr;
+  const std::size_t sent = window.browser->DocumentCommands().size();
   // The pointer is inside the document window, over what was named.
   RECT area{};
   GetWindowRect(window.browser->DocumentWindow(), &area);
   window.browser->RightClick(under, POINT{area.left + 10, area.top + 10});
+
+  // The browser's own items come back to its document window; the browser
+  // reloads by itself, and the host carries out or names the rest.
+  const std::vector<UINT> commands(window.browser->DocumentCommands().begin() + static_cast<std::ptrdiff_t>(sent),
+                                   window.browser->DocumentCommands().end());
+  for (const UINT id : commands) {
+    if (id == 0 || id == platform::ui::kBrowserRefresh) continue;
+    if (id == platform::ui::kBrowserBack) {
+      if (window.history.empty()) {
+        out_ << "Back: there is no page before this one.\n";
+      } else {
+        window.browser->Navigate(window.history.back());
+        window.history.pop_back();
+        // As `back` does: the page left is not remembered.
+        RunLoads(window, false);
+      }
+    } else if (id == platform::ui::kBrowserOpenLink || id == platform::ui::kBrowserOpenLinkNewWindow) {
+      const char* name = id == platform::ui::kBrowserOpenLink ? "Open" : "Open in New Window";
+      if (!link.target) {
+        out_ << name << ": the link has no address to open.\n";
+      } else if (id == platform::ui::kBrowserOpenLinkNewWindow) {
+        NewWindow(*link.target);
+      } else {
+        loader_.SetReferrer(linkPage);
+        if (linkFrame != nullptr) {
+          window.browser->NavigateFrame(*linkFrame, *link.target);
+        } else {
+          window.browser->Navigate(*link.target);
+        }
+      }
+    } else {
+      out_ << UnsupportedBrowserItem(id) << "\n";
+    }
+  }
 }
 
 void Host::Toolbar(BrowserWindow& window, const std::vector<std::string>& words) {
@@ -528,6 +629,20 @@ bool Host::Execute(const std::string& line) {
   BrowserWindow* window = Current();
   loader_.Clear();
   bool remember = true;
+  // The controls as they stand, to tell what the command changed on the
+  // page without loading one; their documents are kept until then.
+  const int windowBefore = window != nullptr ? window->number : 0;
+  const std::shared_ptr<platform::browser::Document> pageBefore = window != nullptr ? window->document : nullptr;
+  std::vector<std::shared_ptr<platform::browser::Document>> documentsBefore;
+  std::vector<Element*> controlsBefore;
+  std::vector<std::string> statesBefore;
+  if (pageBefore) {
+    controlsBefore = Controls();
+    for (Element* control : controlsBefore) {
+      statesBefore.push_back(ControlState(*control));
+      documentsBefore.push_back(control->OwnerDocument().shared_from_this());
+    }
+  }
   auto needPage = [&]() {
     if (window != nullptr && window->document) return true;
     out_ << "No page is shown: use open URL.\n";
@@ -597,11 +712,7 @@ bool Host::Execute(const std::string& line) {
       } else if (number == 0 || number > controls.size()) {
         out_ << "click N: N is the number of a control (1 to " << controls.size() << ").\n";
       } else {
-        Element* clicked = controls[number - 1];
-        const bool input = clicked->AsInput() != nullptr;
-        clicked->Click();
-        // A check box or radio button shows its new state.
-        if (!RunLoads(*window, true) && input) ShowWindow(*window);
+        controls[number - 1]->Click();
       }
     }
   } else if (command == "follow") {
@@ -646,7 +757,29 @@ bool Host::Execute(const std::string& line) {
   }
   // What the command asked for (or what heard its keys) loads now.
   if (BrowserWindow* now = Current()) RunLoads(*now, remember);
+  ShowChangedControls(windowBefore, pageBefore, controlsBefore, statesBefore);
   return true;
+}
+
+void Host::ShowChangedControls(int windowNumber, const std::shared_ptr<platform::browser::Document>& page,
+                               const std::vector<Element*>& controls, const std::vector<std::string>& states) {
+  // A page that loaded was shown whole.
+  const BrowserWindow* window = Current();
+  if (!page || window == nullptr || window->number != windowNumber || window->document != page ||
+      loader_.PagesLoaded() > 0) {
+    return;
+  }
+  const std::vector<Element*> now = Controls();
+  if (now != controls) {
+    ShowWindow(*window);
+    return;
+  }
+  std::string changed;
+  for (std::size_t i = 0; i < now.size(); ++i) {
+    if (ControlState(*now[i]) == states[i]) continue;
+    changed += (changed.empty() ? "Changed: " : ", ") + ChangeText(i + 1, *now[i]);
+  }
+  if (!changed.empty()) out_ << changed << "\n";
 }
 
 void Host::Run(LineInput& input) {

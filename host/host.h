@@ -78,6 +78,13 @@ class Host {
   void Toolbar(BrowserWindow& window, const std::vector<std::string>& words);
   void TypeInto(const std::vector<std::string>& words, const std::string& rest);
   void Enter(std::size_t number);
+  // After a command that loaded no page in the window it started in: one
+  // line naming the controls whose value or check the command changed
+  // (passwords as `*`), or the whole view when the controls themselves
+  // changed.
+  void ShowChangedControls(int windowNumber, const std::shared_ptr<platform::browser::Document>& page,
+                           const std::vector<platform::browser::Element*>& controls,
+                           const std::vector<std::string>& states);
 
   std::ostream& out_;
   LineInput* input_;

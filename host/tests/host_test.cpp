@@ -142,7 +142,7 @@ TEST_F(HostTest, MistakesGiveOneLineAndTheHostGoesOn) {
   }
   // The page is still the one shown, and works.
   EXPECT_NE(Say("show").find("Window 1: https://a.test/"), std::string::npos);
-  EXPECT_EQ(Say("type 1 fine"), "");
+  EXPECT_EQ(Say("type 1 fine"), "Changed: 1 a = \"fine\"\n");
   EXPECT_NE(Say("show").find("text a = \"fine\""), std::string::npos);
   EXPECT_FALSE(Browser().Execute("quit"));
 }

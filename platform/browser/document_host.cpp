@@ -47,6 +47,15 @@ STDMETHODIMP DocumentClientSite::FilterDataObject(IDataObject*, IDataObject** pp
   return S_FALSE;
 }
 
+HMENU CreateEncodingMenu() {
+  HMENU menu = CreatePopupMenu();
+  if (menu == nullptr) return nullptr;
+  // Pages are always read as UTF-8.
+  AppendMenuA(menu, MF_STRING, kEncodingAutoSelect, "Auto-Select");
+  AppendMenuA(menu, MF_STRING | MF_CHECKED, kEncodingUtf8, "Unicode (UTF-8)");
+  return menu;
+}
+
 STDMETHODIMP DocumentCommandTarget::GetWindow(HWND* phwnd) {
   if (phwnd == nullptr) return E_POINTER;
   *phwnd = window_;
@@ -73,10 +82,8 @@ STDMETHODIMP DocumentCommandTarget::Exec(const GUID* pguidCmdGroup, DWORD nCmdID
   switch (nCmdID) {
     case SHDVID_GETMIMECSETMENU: {
       if (pvaOut == nullptr) return E_INVALIDARG;
-      HMENU menu = CreatePopupMenu();
+      HMENU menu = CreateEncodingMenu();
       if (menu == nullptr) return E_OUTOFMEMORY;
-      AppendMenuA(menu, MF_STRING, kEncodingAutoSelect, "Auto-Select");
-      AppendMenuA(menu, MF_STRING | MF_CHECKED, kEncodingUtf8, "Unicode (UTF-8)");
       VariantClear(pvaOut);
       pvaOut->vt = VT_INT_PTR;
       pvaOut->llVal = static_cast<LONGLONG>(reinterpret_cast<std::intptr_t>(menu));

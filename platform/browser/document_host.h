@@ -84,5 +84,8 @@ class DocumentCommandTarget final : public ComObject<IOleCommandTarget, IOleWind
 // The encoding submenu's items.
 constexpr UINT kEncodingAutoSelect = 2295;
 constexpr UINT kEncodingUtf8 = 2296;
+// A new encoding submenu, the caller's to place or destroy; null when no
+// menu can be made.
+HMENU CreateEncodingMenu();
 
 }  // namespace platform::browser

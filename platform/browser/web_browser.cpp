@@ -469,6 +469,15 @@ HRESULT BrowserWindow::RightClick(Element* under, POINT screen) {
   if (menus == nullptr) return hr;
   HMENU menu = GetSubMenu(menus, static_cast<int>(kind));
   if (menu != nullptr) {
+    // Its Encoding item opens the document view's submenu, as it does in a
+    // handler's menu; the submenu goes with the menu.
+    if (HMENU encoding = CreateEncodingMenu()) {
+      MENUITEMINFOA info{};
+      info.cbSize = sizeof info;
+      info.fMask = MIIM_SUBMENU;
+      info.hSubMenu = encoding;
+      if (!SetMenuItemInfoA(menu, platform::ui::kBrowserEncoding, FALSE, &info)) DestroyMenu(encoding);
+    }
     const UINT id = static_cast<UINT>(
         TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, screen.x, screen.y, 0, documentWindow_, nullptr));
     if (id != 0) SendMessageA(documentWindow_, WM_COMMAND, id, 0);
