@@ -282,6 +282,96 @@ TEST_F(ContextMenuHostTest, DisableContextLeavesTheBrowsersMenuWithoutThePopup) 
   ExpectLeftAsFound();
 }
 
+// The browser's items that the host does not carry out each say so in one
+// line, in the program's menu and, with the popup switched off, in the
+// browser's own; the Encoding item keeps its submenu either way.
+TEST_F(ContextMenuHostTest, TheBrowsersItemsTheHostDoesNotCarryOutSaySo) {
+  namespace ui_ids = platform::ui;
+  struct Case {
+    const char* command;
+    UINT id;
+    const char* said;
+  };
+  const std::vector<Case> cases = {
+      {"menu", ui_ids::kBrowserBack, "Back: there is no page before this one.\n"},
+      {"menu", ui_ids::kBrowserForward, "Forward: this host keeps no pages to go forward to.\n"},
+      {"menu", ui_ids::kBrowserSetBackground, "Set as Background: this host sets no background.\n"},
+      {"menu", ui_ids::kBrowserSelectAll, "Select All: this host does not select text.\n"},
+      {"menu", ui_ids::kBrowserAddFavorites, "Add to Favorites...: this host keeps no favorites of its own.\n"},
+      {"menu", ui_ids::kBrowserViewSource, "View Source: this host does not show a page's source.\n"},
+      {"menu", ui_ids::kBrowserPrint, "Print: this host does not print pages.\n"},
+      {"menu", ui_ids::kBrowserProperties, "Properties: this host shows no properties.\n"},
+      {"menu link 1", ui_ids::kBrowserSaveTarget, "Save Target As...: this host does not save pages.\n"},
+      {"menu link 1", ui_ids::kBrowserCopy, "Copy: this host has no clipboard.\n"},
+      {"menu link 1", ui_ids::kBrowserCopyShortcut, "Copy Shortcut: this host has no clipboard.\n"},
+      {"menu input 1", ui_ids::kBrowserUndo, "Undo: this host keeps no edits to undo.\n"},
+      {"menu input 1", ui_ids::kBrowserCut, "Cut: this host has no clipboard; type N TEXT changes a control.\n"},
+      {"menu input 1", ui_ids::kBrowserPaste, "Paste: this host has no clipboard; type N TEXT changes a control.\n"},
+      {"menu input 1", ui_ids::kBrowserDelete, "Delete: type N TEXT changes a control.\n"},
+  };
+  for (const bool popupOff : {false, true}) {
+    SCOPED_TRACE(popupOff ? "the browser's own menu" : "the program's menu");
+    CLittleBigDataBase db;
+    CGlobalSettingsInfo settings;
+    settings.m_bDisableContext = popupOff ? 1 : 0;
+    ASSERT_EQ(db.WriteGlobalSettings(settings), S_OK);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.said);
+      ui().OnMenu().Choose(c.id);
+      out_.str("");
+      Run(c.command);
+      EXPECT_EQ(out_.str(), c.said);
+      EXPECT_EQ(Url(), kLoginPage);
+      ExpectLeftAsFound();
+    }
+    // Encoding opens its submenu, whose items the host names too.
+    for (const char* encoding : {"Auto-Select", "Unicode (UTF-8)"}) {
+      ui().OnMenu().ChooseText("Encoding", encoding);
+      out_.str("");
+      Run("menu");
+      const platform::ui::MenuRecord* menu = ui().LastMenu();
+      ASSERT_NE(menu, nullptr);
+      const platform::ui::MenuItemView* item = menu->shown.at(0).Item(ui_ids::kBrowserEncoding);
+      ASSERT_NE(item, nullptr);
+      EXPECT_NE(item->submenu, nullptr);
+      EXPECT_EQ(out_.str(), "Encoding: this host reads every page as UTF-8.\n");
+      EXPECT_EQ(menu->shown.at(0).ItemByLabel(kPopup) == nullptr, popupOff);
+      ExpectLeftAsFound();
+    }
+  }
+  EXPECT_TRUE(ui().Boxes().empty()) << testing::PrintToString(ui().BoxTexts());
+}
+
+// The items the host can carry out: Open and Open in New Window follow the
+// link under the pointer, and Back goes to the page before.
+TEST_F(ContextMenuHostTest, OpenAndBackFromTheBrowsersMenuLoadTheirPages) {
+  constexpr char kWelcome[] = "https://mail.example.test/welcome.html";
+  ui().OnMenu().Choose(platform::ui::kBrowserOpenLink);
+  out_.str("");
+  Run("menu link 1");
+  EXPECT_EQ(Url(), kWelcome);
+  EXPECT_EQ(out_.str().rfind("Window 1: " + std::string(kWelcome), 0), 0u) << out_.str();
+
+  ui().OnMenu().Choose(platform::ui::kBrowserBack);
+  out_.str("");
+  Run("menu");
+  EXPECT_EQ(Url(), kLoginPage);
+  EXPECT_EQ(out_.str().rfind("Window 1: " + std::string(kLoginPage), 0), 0u) << out_.str();
+  // Back does not remember the page it left.
+  ui().OnMenu().Choose(platform::ui::kBrowserBack);
+  out_.str("");
+  Run("menu");
+  EXPECT_EQ(out_.str(), "Back: there is no page before this one.\n");
+
+  ui().OnMenu().Choose(platform::ui::kBrowserOpenLinkNewWindow);
+  out_.str("");
+  Run("menu link 1");
+  EXPECT_EQ(Host().WindowCount(), 2u);
+  EXPECT_EQ(out_.str().rfind("Window 2: " + std::string(kWelcome), 0), 0u) << out_.str();
+  EXPECT_EQ(Url(), kLoginPage);
+  EXPECT_TRUE(ui().Boxes().empty()) << testing::PrintToString(ui().BoxTexts());
+}
+
 // The question runs while the menu is open; the person right-clicks the
 // page again, and another window's page. Neither shows a menu (one is open)
 // nor sends a command, and the open one goes on with its own state.

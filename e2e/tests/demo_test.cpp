@@ -246,6 +246,31 @@ TEST_F(DemoTest, ASimilarUrlIsRecalledAfterTheQuestion) {
   EXPECT_EQ(Url(), "https://mail.example.test/index.html?from=inbox") << "no auto-submit in this profile";
 }
 
+// A recall that fills the form without sending it loads no page: the host
+// names the controls it filled, the password as the view masks it.
+TEST_F(DemoTest, ARecallWithoutSubmitNamesTheControlsItFilled) {
+  Host().NewWindow(kLoginPage);
+  RecordFirstLogin();
+  SetProfile(PROFILE_DEFAULTS & ~PROFILE_AUTO_SUBMIT);
+  Run("reload");
+  ui().ClearRecord();
+  fetcher_.requests.clear();
+  out_.str("");
+  Run("ctrl+1");
+  EXPECT_TRUE(fetcher_.requests.empty());
+  EXPECT_EQ(out_.str(), "Changed: 1 login = \"alice@example.test\", 2 password = \"******\"\n");
+  // Nothing changes the second time: nothing is said.
+  out_.str("");
+  Run("ctrl+1");
+  EXPECT_EQ(out_.str(), "");
+  // The toolbar's Recall is the same command; only what it changed is named.
+  Run("type 1 someone");
+  out_.str("");
+  Run("toolbar 2");
+  EXPECT_EQ(out_.str(), "Changed: 1 login = \"alice@example.test\"\n");
+  EXPECT_TRUE(ui().Shown().empty()) << testing::PrintToString(ui().Shown());
+}
+
 TEST_F(DemoTest, TheDisabledProgramSearchesNoFormsAndSaysSoOnCommand) {
   Host().NewWindow(kLoginPage);
   RecordFirstLogin();

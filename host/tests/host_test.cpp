@@ -147,6 +147,30 @@ TEST_F(HostTest, MistakesGiveOneLineAndTheHostGoesOn) {
   EXPECT_FALSE(Browser().Execute("quit"));
 }
 
+// A command that changes the page's controls without loading a page says
+// what it changed, in one line: passwords masked, page text escaped.
+TEST_F(HostTest, ACommandThatChangesControlsNamesThem) {
+  pages_.SetPage("https://a.test/",
+                 "<form><input name='u\tx'><input type=password name=p><input type=checkbox>"
+                 "<input type=radio name=r value=1><input type=radio name=r value=2 checked></form>");
+  Browser().NewWindow("https://a.test/");
+  struct Case {
+    const char* command;
+    const char* said;
+  };
+  const std::vector<Case> cases = {
+      {"type 1 bob\x1b[2J", "Changed: 1 u\\tx = \"bob\\x1b[2J\"\n"},
+      {"type 1 bob\x1b[2J", ""},
+      {"type 2 hunter2", "Changed: 2 p = \"*******\"\n"},
+      {"type 2 hunter3", "Changed: 2 p = \"*******\"\n"},
+      {"click 3", "Changed: 3 checkbox = \"checked\"\n"},
+      {"click 3", "Changed: 3 checkbox = \"unchecked\"\n"},
+      {"click 4", "Changed: 4 r = \"checked\", 5 r = \"unchecked\"\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Say(c.command), c.said) << c.command;
+  EXPECT_EQ(Say("show").find("hunter"), std::string::npos);
+}
+
 TEST_F(HostTest, EnterSendsTheFormAfterItsOnsubmitAndShowsTheResponse) {
   struct Case {
     const char* what;
@@ -414,6 +438,18 @@ TEST_F(HostTest, TypeAloneAsksForTheTextWithoutEcho) {
   EXPECT_EQ(Browser().Controls()[0]->AsInput()->Value(), "hunter2");
   EXPECT_EQ(out_.str().find("hunter2"), std::string::npos) << out_.str();
   EXPECT_NE(out_.str().find("password p = \"*******\""), std::string::npos) << out_.str();
+}
+
+// A page that redirects to a scheme that is never loaded: the line names
+// the page asked for and where it was sent.
+TEST_F(HostTest, ARefusedRedirectNamesBothAddresses) {
+  platform::browser::SetFetcher(nullptr);
+  testing_support::LoopbackServer server;
+  server.SetReply("/mail", testing_support::LoopbackReply::Redirect(302, "mailto:alice@example.test"));
+  Browser().NewWindow();
+  EXPECT_EQ(Say("open " + server.Url("/mail")),
+            "Cannot load " + server.Url("/mail") + ": only http and https addresses can be loaded, not "
+            "mailto:alice@example.test, where " + server.Url("/mail") + " redirects\n");
 }
 
 // The demo site served on loopback, driven by a script as the program reads
