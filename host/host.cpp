@@ -470,7 +470,8 @@ void Host::RightClick(BrowserWindow& window, const std::vector<std::string>& wor
   // Known before the menu: a command chosen in it may change the page.
   const LinkUnder link = FindLinkUnder(under);
   const std::string linkPage = link.link != nullptr ? link.link->OwnerDocument().Url() : std::string();
-  platform::browser::FrameWindow* linkFrame = link.link != nullptr ? link.link->OwnerDocument().ContainingFrame() : nullptr;
+  platform::browser::FrameWindow* linkFrame =
+      link.link != nullptr ? link.link->OwnerDocument().ContainingFrame() : nullptr;
   const std::size_t sent = window.browser->DocumentCommands().size();
   // The pointer is inside the document window, over what was named.
   RECT area{};
