@@ -286,7 +286,7 @@ HRESULT CLittleBigDataBase::SearchUrlTable(const std::string& tableText, const c
 
   // A question lets other work run, which may change the caller's text; a
   // scan that may ask one keeps its own copy.
-  const bool mayAsk = nSearchMode == SEARCH_SMART && bNoQuestion != 1;
+  const bool mayAsk = nSearchMode == SEARCH_SMART;
   std::string copy;
   if (mayAsk) copy = tableText;
   const std::string& text = mayAsk ? copy : tableText;
@@ -294,11 +294,9 @@ HRESULT CLittleBigDataBase::SearchUrlTable(const std::string& tableText, const c
   const ScanEnd end = ScanRecords(text, userId, scratch, entry, [&](const CUrlEntry& record, std::size_t, std::size_t) {
     if (nSearchMode == SEARCH_EXACT) return std::strcmp(record.m_szUrl, url) == 0;
     if (nSearchMode != SEARCH_SMART || !SimilarUrls(record.m_szUrl, url)) return false;
-    if (bNoQuestion == 1) {
-      // Taken unasked only from the same site; another site's login must be
-      // offered, never handed over silently.
-      return SameUrlOrigin(record.m_szUrl, url);
-    }
+    // Taken unasked only from the same site; another site's login is
+    // offered, never handed over silently.
+    if (bNoQuestion == 1 && SameUrlOrigin(record.m_szUrl, url)) return true;
     char CurrentUrl[kShownUrlLength + 1];
     char KeyUrl[kShownUrlLength + 1];
     ShownUrl(url, CurrentUrl);

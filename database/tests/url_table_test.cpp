@@ -588,13 +588,24 @@ TEST_F(UrlTableTest, AnotherSitesLoginIsNeverTakenSilently) {
   const std::string wanted = "https://login.example.com/";
   const int silent = PROFILE_SMART_URLS | PROFILE_NO_SMART_QUESTION;
 
+  // Another site's record is asked about even when the user asked not to
+  // be asked; declined, nothing is found.
   Seed({Rec("7", evil)});
+  ui().AnswerBox(IDNO);
   EXPECT_EQ(FoundUrl("7", silent, wanted, 1), "");
-  ExpectBoxes({});
+  ExpectBoxes({SmartQuestion(wanted.substr(0, 25), evil.substr(0, 25))});
+  ui().ClearRecord();
+  ui().AnswerBox(IDYES);
+  EXPECT_EQ(FoundUrl("7", silent, wanted, 1), evil);
+  ExpectBoxes({SmartQuestion(wanted.substr(0, 25), evil.substr(0, 25))});
+  ui().ClearRecord();
 
+  // The same site's is taken silently, after the other site's was declined.
   Seed({Rec("7", evil), Rec("7", same)});
+  ui().AnswerBox(IDNO);
   EXPECT_EQ(FoundUrl("7", silent, wanted, 1), same);
-  ExpectBoxes({});
+  ExpectBoxes({SmartQuestion(wanted.substr(0, 25), evil.substr(0, 25))});
+  ui().ClearRecord();
 
   // Asking users are asked about it, as about any similar record.
   ui().AnswerBox(IDNO);
