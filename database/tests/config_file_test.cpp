@@ -207,7 +207,8 @@ TEST_F(GlobalSettingsTest, EveryLoginIsReadBackAsTheDefaultUser) {
 // Files as the writer has always made them, with the CR LF of text mode or
 // without: read as before and written back byte for byte.
 TEST_F(GlobalSettingsTest, AFileOfTheEarlierWriterReadsAndIsWrittenBackUnchanged) {
-  for (const std::string login : {"alice", "none", "\"q\"", "\"\"", "#x", "zo\xC3\xAB", std::string(39, 'k').c_str()}) {
+  const std::vector<std::string> logins = {"alice", "none", "\"q\"", "\"\"", "#x", "zo\xC3\xAB", std::string(39, 'k')};
+  for (const std::string& login : logins) {
     for (const std::string eol : {"\n", "\r\n"}) {
       SCOPED_TRACE(login + (eol.size() == 2 ? " CRLF" : " LF"));
       const std::string file = "DisableMultiuser = 1" + eol + "DefaultUser = " + login + eol +
