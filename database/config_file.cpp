@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "database/log_writer.h"
 #include "database/program_texts.h"
@@ -53,6 +55,78 @@ void CopyLogin(char* out, const char* login) {
   out[n] = '\0';
 }
 
+// A value that the reader below keeps as it stands: not empty, shorter than
+// its buffer, and none of the characters it drops or splits the line at.
+bool IsPlainValue(std::string_view value) {
+  if (value.empty() || value.size() >= kPinaxSize) return false;
+  return value.find_first_of(" \t\r\n=") == std::string_view::npos;
+}
+
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// The default user as line 2 carries it. A login that would not read back
+// as it is (a blank or '=' in it, a blank at either end, 40 bytes or more)
+// goes between double quotes, '=' and the control characters inside as '='
+// and two hex digits. Such a value always holds a blank or a '=' or is
+// longer than a plain value can be, so no plain value reads as one.
+std::string DefaultUserValue(std::string_view login) {
+  if (login.empty() || IsPlainValue(login)) return std::string(login);
+  std::string out = "\"";
+  for (const char c : login) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '=' || u < 0x20 || u == 0x7F) {
+      out += '=';
+      out += kHexDigits[u >> 4];
+      out += kHexDigits[u & 0x0F];
+    } else {
+      out += c;
+    }
+  }
+  out += '"';
+  return out;
+}
+
+// The login of a complete line (without its LF) that sets DefaultUser in
+// the quoted form, or nothing when the line is not such a line; every other
+// line is read character by character as it always was.
+std::optional<std::string> QuotedDefaultUser(std::string_view line) {
+  const std::size_t equals = line.find('=');
+  if (equals == std::string_view::npos) return std::nullopt;
+  std::string key;
+  for (const char c : line.substr(0, equals)) {
+    if (c != ' ' && c != '\t' && c != '\r') key += c;
+  }
+  if (key != kKeyDefaultUser) return std::nullopt;
+  std::string_view value = line.substr(equals + 1);
+  const std::size_t first = value.find_first_not_of(" \t\r");
+  if (first == std::string_view::npos) return std::nullopt;
+  value = value.substr(first, value.find_last_not_of(" \t\r") - first + 1);
+  if (value.size() < 2 || value.front() != '"' || value.back() != '"' || IsPlainValue(value)) return std::nullopt;
+  value = value.substr(1, value.size() - 2);
+  std::string login;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    if (value[i] != '=') {
+      login += value[i];
+      continue;
+    }
+    const int high = i + 2 < value.size() ? HexValue(value[i + 1]) : -1;
+    const int low = high >= 0 ? HexValue(value[i + 2]) : -1;
+    // A NUL would cut the login short.
+    if (low < 0 || (high == 0 && low == 0)) return std::nullopt;
+    login += static_cast<char>(high * 16 + low);
+    i += 2;
+  }
+  if (login.empty()) return std::nullopt;
+  return login;
+}
+
 struct KeysMet {
   bool multiuser = false;
   bool defaultUser = false;
@@ -98,6 +172,18 @@ HRESULT InterpretSettings(HWND owner, const std::string& text, CGlobalSettingsIn
 
   for (std::size_t i = 0; i < text.size() && !overflow; ++i) {
     const char c = text[i];
+    if (current == ArgumentPinax && position == 0 && (i == 0 || text[i - 1] == '\n')) {
+      const std::size_t end = text.find('\n', i);
+      if (end != std::string::npos) {
+        if (const auto login = QuotedDefaultUser(std::string_view(text).substr(i, end - i))) {
+          std::memset(settings.m_szDefaultUser, 0, sizeof settings.m_szDefaultUser);
+          CopyLogin(settings.m_szDefaultUser, login->c_str());
+          met.defaultUser = true;
+          i = end;
+          continue;
+        }
+      }
+    }
     switch (c) {
       case '\t':
       case '\r':
@@ -177,9 +263,10 @@ bool WriteSettings(platform::LockedRewrite& rewrite, const CGlobalSettingsInfo& 
   const int session = settings.m_nSessionExpirationTime < kMinSessionExpirationTime
                           ? kMinSessionExpirationTime
                           : settings.m_nSessionExpirationTime;
-  const int login = static_cast<int>(strnlen(settings.m_szDefaultUser, sizeof settings.m_szDefaultUser));
+  const std::string login = DefaultUserValue(std::string_view(
+      settings.m_szDefaultUser, strnlen(settings.m_szDefaultUser, sizeof settings.m_szDefaultUser)));
   std::fprintf(f, "DisableMultiuser = %d\n", settings.m_bDisableMultiuser != 0 ? 1 : 0);
-  std::fprintf(f, "DefaultUser = %.*s\n", login, settings.m_szDefaultUser);
+  std::fprintf(f, "DefaultUser = %s\n", login.c_str());
   std::fprintf(f, "SessionExpirationTime = %4.4d\n", session);
   std::fprintf(f, "DisableMorvidex = %d\n", settings.m_bDisableMorvidex != 0 ? 1 : 0);
   std::fprintf(f, "DisableContext = %d\n", settings.m_bDisableContext != 0 ? 1 : 0);

@@ -104,7 +104,9 @@ void CGlobalSettings::ListUsers(const CGlobalSettingsInfo& settings) {
   auto GL_IDReturned = std::make_unique<char[]>(kFieldBufferSize);
   auto aUserName = std::make_unique<char[]>(kFieldBufferSize);
   long PositionInTableToContinueSearchFrom = 0;
-  int added = 0;
+  // Every login of the table counts, also one the box refused to take
+  // (CB_ERR, CB_ERRSPACE): the count is held against the box's own below.
+  int tried = 0;
   while (PositionInTableToContinueSearchFrom != -1) {
     const long before = PositionInTableToContinueSearchFrom;
     GL_IDReturned[0] = '\0';
@@ -115,16 +117,17 @@ void CGlobalSettings::ListUsers(const CGlobalSettingsInfo& settings) {
       break;
     }
     if (PositionInTableToContinueSearchFrom == -1) break;
-    if (m_wndDefaultUserCombo.SendMessage(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(aUserName.get())) >= 0) ++added;
+    m_wndDefaultUserCombo.SendMessage(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(aUserName.get()));
+    ++tried;
     // A table that does not move on would be listed for ever.
     if (PositionInTableToContinueSearchFrom <= before) break;
   }
 
-  if (added == 0) {
+  if (tried == 0) {
     MessageBoxA(m_hWnd, "No users were found in Morvidex database!", captions::kInformation, MB_ICONINFORMATION);
   }
   const LRESULT count = m_wndDefaultUserCombo.SendMessage(CB_GETCOUNT, 0, 0);
-  if (count != added) {
+  if (count != tried) {
     MessageBoxA(m_hWnd, "Not all users could be shown in the default user form field!", captions::kWarning,
                 MB_ICONEXCLAMATION);
   }

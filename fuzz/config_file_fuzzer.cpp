@@ -1,6 +1,7 @@
 // The configuration file's bytes, read as the getters read it. What was read
 // is within the file's limits, and writing it back and reading that again
-// gives the same settings.
+// gives the same settings; the bytes taken as a default user's login are
+// written and read back unchanged.
 
 #include <cstdint>
 #include <cstring>
@@ -42,11 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
              "a flag other than 0 or 1");
   FUZZ_CHECK(read.m_nSessionExpirationTime >= kMinSessionExpirationTime, "a session shorter than the shortest");
   const std::size_t login = strnlen(read.m_szDefaultUser, sizeof read.m_szDefaultUser);
-  FUZZ_CHECK(login > 0 && login < 40, "a default user longer than a value may be");
-  for (std::size_t i = 0; i < login; ++i) {
-    const char c = read.m_szDefaultUser[i];
-    FUZZ_CHECK(c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != '=', "a dropped character in the default user");
-  }
+  FUZZ_CHECK(login > 0 && login < sizeof read.m_szDefaultUser, "an empty or unbounded default user");
 
   // The writer's file reads back as the same settings, all keys present.
   FUZZ_CHECK(db->WriteGlobalSettings(read) == S_OK, "the settings cannot be written");
@@ -55,6 +52,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(db->ReadGlobalSettings(again) == S_OK, "a written file does not read");
   FUZZ_CHECK(fuzz_support::BoxesShown() == boxes, "a written file reads as missing a key");
   FUZZ_CHECK(SameSettings(read, again), "a written file reads back as other settings");
+
+  // The input's bytes as a login (without NULs, within the buffer) are
+  // written and read back as they were.
+  CGlobalSettingsInfo anyLogin;
+  std::memset(anyLogin.m_szDefaultUser, 0, sizeof anyLogin.m_szDefaultUser);
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < size && n + 1 < sizeof anyLogin.m_szDefaultUser; ++i) {
+    if (data[i] != 0) anyLogin.m_szDefaultUser[n++] = static_cast<char>(data[i]);
+  }
+  if (n > 0) {
+    FUZZ_CHECK(db->WriteGlobalSettings(anyLogin) == S_OK, "a login cannot be written");
+    CGlobalSettingsInfo back;
+    FUZZ_CHECK(db->ReadGlobalSettings(back) == S_OK && fuzz_support::BoxesShown() == boxes,
+               "a written login does not read");
+    FUZZ_CHECK(SameSettings(anyLogin, back), "a written login reads back as another");
+    FUZZ_CHECK(db->WriteGlobalSettings(read) == S_OK, "the settings cannot be written again");
+  }
 
   // The getters agree with the reading.
   bool disabled = false;

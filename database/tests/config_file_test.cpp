@@ -137,7 +137,96 @@ TEST_F(GlobalSettingsTest, WriterBoundsAnUnterminatedLogin) {
   std::memset(settings.m_szDefaultUser, 'a', sizeof settings.m_szDefaultUser);
   ASSERT_EQ(db().WriteGlobalSettings(settings), S_OK);
   const std::string text = ReadFileBytes(ConfigPath());
-  EXPECT_NE(text.find("DefaultUser = " + std::string(kFieldBufferSize, 'a') + "\n"), std::string::npos);
+  EXPECT_NE(text.find("DefaultUser = \"" + std::string(kFieldBufferSize, 'a') + "\"\n"), std::string::npos);
+  CGlobalSettingsInfo read;
+  ASSERT_EQ(db().ReadGlobalSettings(read), S_OK);
+  EXPECT_EQ(std::string(read.m_szDefaultUser), std::string(kFieldBufferSize - 1, 'a'));
+}
+
+// Logins of up to 40 bytes with any character the new-user dialog takes
+// (a proposed Windows account name may hold a TAB) come back as they were;
+// those that read back unchanged before are written as they always were.
+TEST_F(GlobalSettingsTest, EveryLoginIsReadBackAsTheDefaultUser) {
+  const std::string l40(40, 'L');
+  const std::string l39(39, 'L');
+  std::string e20;
+  for (int i = 0; i < 20; ++i) e20 += "\xC3\xA9";  // 20 times e acute, 40 bytes
+  const struct Case {
+    const char* name;
+    std::string login;
+    std::string written;  // the value on line 2
+  } cases[] = {
+      {"40 characters", l40, "\"" + l40 + "\""},
+      {"a blank inside", "John Smith", "\"John Smith\""},
+      {"a leading blank", " alice", "\" alice\""},
+      {"a trailing blank", "alice ", "\"alice \""},
+      {"blanks only", "  ", "\"  \""},
+      {"an equals sign", "a=b", "\"a=3Db\""},
+      {"what looks like an escape", "x =41", "\"x =3D41\""},
+      {"quotes around a blank", "\"a b\"", "\"\"a b\"\""},
+      {"a TAB", "a\tb", "\"a=09b\""},
+      {"UTF-8 with a blank", "Zo\xC3\xAB \xC3\x85ngstr\xC3\xB6m", "\"Zo\xC3\xAB \xC3\x85ngstr\xC3\xB6m\""},
+      {"40 bytes of UTF-8", e20, "\"" + e20 + "\""},
+      {"39 characters", l39, l39},
+      {"UTF-8", "zo\xC3\xAB", "zo\xC3\xAB"},
+      {"quoted", "\"q\"", "\"q\""},
+      {"a quote", "\"", "\""},
+      {"two quotes", "\"\"", "\"\""},
+      {"a hash and a backslash", "#a\\b", "#a\\b"},
+      {"None", "None", "None"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_LE(c.login.size(), 40u);
+    ClearLogFile();
+    CGlobalSettingsInfo settings;
+    settings.m_bDisableMultiuser = 1;
+    std::strcpy(settings.m_szDefaultUser, c.login.c_str());
+    ASSERT_EQ(db().WriteGlobalSettings(settings), S_OK);
+    EXPECT_EQ(ReadFileBytes(ConfigPath()),
+              "DisableMultiuser = 1\nDefaultUser = " + c.written +
+                  "\nSessionExpirationTime = 0100\nDisableMorvidex = 0\nDisableContext = 0\n");
+
+    bool single = false;
+    char login[kFieldBufferSize] = "untouched";
+    EXPECT_EQ(db().GetDefaultUser(single, login), S_OK);
+    EXPECT_TRUE(single);
+    EXPECT_EQ(std::string(login), c.login);
+    bool disabled = true;
+    EXPECT_EQ(db().IsMorvidexDisabled(disabled), S_OK);
+    EXPECT_FALSE(disabled);
+    // A toggle rewrites the login as it read it.
+    ASSERT_EQ(db().ToggleMorvidexDisabled(), S_OK);
+    EXPECT_EQ(db().GetDefaultUser(single, login), S_OK);
+    EXPECT_EQ(std::string(login), c.login);
+    EXPECT_EQ(LogText(), "");
+    EXPECT_TRUE(ui().Boxes().empty());
+  }
+}
+
+// Files as the writer has always made them, with the CR LF of text mode or
+// without: read as before and written back byte for byte.
+TEST_F(GlobalSettingsTest, AFileOfTheEarlierWriterReadsAndIsWrittenBackUnchanged) {
+  const std::vector<std::string> logins = {"alice", "none", "\"q\"", "\"\"", "#x", "zo\xC3\xAB", std::string(39, 'k')};
+  for (const std::string& login : logins) {
+    for (const std::string eol : {"\n", "\r\n"}) {
+      SCOPED_TRACE(login + (eol.size() == 2 ? " CRLF" : " LF"));
+      const std::string file = "DisableMultiuser = 1" + eol + "DefaultUser = " + login + eol +
+                               "SessionExpirationTime = 0230" + eol + "DisableMorvidex = 0" + eol +
+                               "DisableContext = 1" + eol;
+      WriteFileBytes(ConfigPath(), file);
+      CGlobalSettingsInfo settings;
+      ASSERT_EQ(db().ReadGlobalSettings(settings), S_OK);
+      EXPECT_EQ(std::string(settings.m_szDefaultUser), login);
+      EXPECT_EQ(settings.m_nSessionExpirationTime, 230);
+      ASSERT_EQ(db().WriteGlobalSettings(settings), S_OK);
+      std::string lf = file;
+      for (std::size_t at; (at = lf.find('\r')) != std::string::npos;) lf.erase(at, 1);
+      EXPECT_EQ(ReadFileBytes(ConfigPath()), lf);
+    }
+  }
+  EXPECT_EQ(LogText(), "");
+  EXPECT_TRUE(ui().Boxes().empty());
 }
 
 TEST_F(GlobalSettingsTest, WriterFailureIsLogged) {
@@ -194,6 +283,26 @@ TEST_F(GlobalSettingsTest, ReaderRules) {
        false},
       {"second equals restarts value", WithLine("DefaultUser", "DefaultUser = a=b\n"), S_OK, 0, "b", 100, 0, 0, {},
        false},
+      {"quoted login", WithLine("DefaultUser", "DefaultUser = \"John Smith\"\n"), S_OK, 0, "John Smith", 100, 0, 0,
+       {}, false},
+      {"quoted login, no blanks around equals, CRLF", WithLine("DefaultUser", "DefaultUser=\" a=3Db \"\t\r\n"), S_OK,
+       0, " a=b ", 100, 0, 0, {}, false},
+      {"quoted login with blank in key", WithLine("DefaultUser", " Default User = \"a b\"\n"), S_OK, 0, "a b", 100, 0,
+       0, {}, false},
+      {"quoted login of 41", WithLine("DefaultUser", "DefaultUser = \"" + v39 + "\"\n"), S_OK, 0, v39.c_str(), 100,
+       0, 0, {}, false},
+      {"quotes without blank read as before", WithLine("DefaultUser", "DefaultUser = \"bob\"\n"), S_OK, 0, "\"bob\"",
+       100, 0, 0, {}, false},
+      {"quoted login with a broken escape reads as before", WithLine("DefaultUser", "DefaultUser = \"a =4 b\"\n"),
+       S_OK, 0, "4b\"", 100, 0, 0, {}, false},
+      {"quoted login with a NUL reads as before", WithLine("DefaultUser", "DefaultUser = \"a =00\"\n"), S_OK, 0,
+       "00\"", 100, 0, 0, {}, false},
+      {"quoted login on a last line without LF is lost",
+       "DisableMultiuser = 0\nSessionExpirationTime = 0100\nDisableMorvidex = 0\nDisableContext = 0\n"
+       "DefaultUser = \"a b\"",
+       S_OK, 0, "none", 100, 0, 0, {kWarnDefaultUser}, true},
+      {"quoted login of 40 on a last line without LF overflows",
+       "DisableMorvidex = 1\nDefaultUser = \"" + v40 + "\"", E_FAIL, 0, "none", 100, 0, 0, {kOverflow}, false},
       {"single user", WithLine("DisableMultiuser", "DisableMultiuser = 1\n"), S_OK, 1, "none", 100, 0, 0, {}, false},
       {"context", WithLine("DisableContext", "DisableContext = 1\n"), S_OK, 0, "none", 100, 0, 1, {}, false},
       {"value of 39", WithLine("DefaultUser", "DefaultUser = " + v39 + "\n"), S_OK, 0, v39.c_str(), 100, 0, 0, {},

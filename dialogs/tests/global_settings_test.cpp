@@ -8,10 +8,12 @@
 
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "database/log_writer.h"
+#include "database/registerglobaliddlg.h"
 #include "dialogs/tests/dialog_test_util.h"
 #include "platform/ui/controls/button.h"
 #include "resources/resource.h"
@@ -317,7 +319,114 @@ TEST_F(GlobalSettingsTest, ALongLoginIsListedAndChosenWhole) {
   EXPECT_EQ(Run(), IDOK);
   EXPECT_EQ(Shown().shown.Find(IDC_OPTIONS_DEFAULT_USER)->items, (std::vector<std::string>{"alice", longLogin}));
   EXPECT_EQ(ui().LastDialog(IDD_GREPGLOBALIDENTITY)->shown.Find(IDC_GLOBAL_LOGIN)->text, longLogin);
-  EXPECT_EQ(Config(), ConfigText(1, longLogin, "0130"));
+  EXPECT_EQ(Config(), ConfigText(1, "\"" + longLogin + "\"", "0130"));
+}
+
+// Whatever login the new-user dialog took is written as the default user,
+// read back as it was: the program stays switched on, the options select
+// that login again and the logon dialog offers it as it is.
+TEST_F(GlobalSettingsTest, AnyLoginTheNewUserDialogTakesServesAsTheDefaultUser) {
+  const std::string logins[] = {std::string(40, 'L'), "John Smith", " lead", "trail ", "a=b",
+                                "Zo\xC3\xAB \xC3\x85", "#x"};
+  for (const auto& login : logins) {
+    SCOPED_TRACE("[" + login + "]");
+    WriteTable({NewUser("5", "alice", "pa")});
+    WriteConfig(ConfigText(0, "none", "0130"));
+    ui().ClearRecord();
+    ui().OnDialog(IDD_REGISTERGLOBALID)
+        .Type(IDC_GLOBAL_LOGIN, login)
+        .Type(IDC_NEW_PASSWORD, "pw")
+        .Type(IDC_NEW_PASSWORD_VERIFY, "pw")
+        .Click(IDOK);
+    {
+      CRegisterGlobalIdDlg newUser;
+      ASSERT_EQ(newUser.DoModal(nullptr, 0), DIALOG_ACCEPTED);
+      ASSERT_EQ(std::string(newUser.m_szLogin), login);
+      ASSERT_EQ(db().AddGlobalUser(newUser.m_szLogin, newUser.m_szPassword, nullptr), S_OK);
+    }
+
+    ui().OnDialog(IDD_GREPGLOBALIDENTITY).Type(IDC_GLOBAL_PASSWORD, "pw").Click(IDOK);
+    Options().Check(IDC_OPTIONS_SINGLE_USER).Select(IDC_OPTIONS_DEFAULT_USER, login).Click(IDOK);
+    EXPECT_EQ(Run(), IDOK);
+    EXPECT_EQ(ui().LastDialog(IDD_GREPGLOBALIDENTITY)->shown.Find(IDC_GLOBAL_LOGIN)->text, login);
+    bool disabled = true;
+    EXPECT_EQ(db().IsMorvidexDisabled(disabled), S_OK);
+    EXPECT_FALSE(disabled);
+
+    Options().PressEsc();
+    EXPECT_EQ(Run(), IDCANCEL);
+    EXPECT_EQ(Shown().shown.Find(IDC_OPTIONS_DEFAULT_USER)->text, login);
+
+    // The next logon offers the default user, and that user can log on.
+    ui().OnDialog(IDD_GREPGLOBALIDENTITY).Type(IDC_GLOBAL_PASSWORD, "pw").Click(IDOK);
+    char userId[kFieldBufferSize] = {};
+    bool certified = false;
+    EXPECT_EQ(db().CertifyUser(userId, &certified, nullptr, 1), S_OK);
+    EXPECT_TRUE(certified);
+    const auto& logon = ui().LastDialog(IDD_GREPGLOBALIDENTITY)->shown;
+    EXPECT_EQ(logon.Find(IDC_GLOBAL_LOGIN)->text, login);
+    EXPECT_TRUE(logon.Find(IDC_GLOBAL_LOGIN)->readOnly);
+    EXPECT_EQ(Boxes(), std::vector<Box>{});
+  }
+}
+
+// The options dialog with a default-user list that refuses some logins, as
+// a list out of room does (CB_ERRSPACE) or one that fails otherwise (CB_ERR).
+class RefusingListOptions : public CGlobalSettings {
+ public:
+  BEGIN_MSG_MAP(RefusingListOptions)
+    MESSAGE_HANDLER(WM_INITDIALOG, OnInitFirst)
+    CHAIN_MSG_MAP(CGlobalSettings)
+  END_MSG_MAP()
+
+  static inline std::set<std::string> refused;
+  static inline LRESULT refusal = CB_ERRSPACE;
+
+ private:
+  static LRESULT ListProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == CB_ADDSTRING && lParam != 0 && refused.count(reinterpret_cast<const char*>(lParam)) != 0) {
+      return refusal;
+    }
+    return CallWindowProcA(previous, h, msg, wParam, lParam);
+  }
+  LRESULT OnInitFirst(UINT, WPARAM, LPARAM, BOOL& handled) {
+    previous = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(GetDlgItem(IDC_OPTIONS_DEFAULT_USER), GWLP_WNDPROC,
+                                                           reinterpret_cast<LONG_PTR>(&ListProc)));
+    handled = FALSE;  // the dialog's own initialisation follows
+    return 0;
+  }
+  static inline WNDPROC previous = nullptr;
+};
+
+TEST_F(GlobalSettingsTest, LoginsTheListRefusedAreReportedAsNotShown) {
+  const Box notAll{"Not all users could be shown in the default user form field!", "Morvidex Warning...",
+                   MB_ICONEXCLAMATION};
+  const struct Case {
+    const char* name;
+    std::set<std::string> refused;
+    LRESULT refusal;
+    std::vector<std::string> shown;
+    std::vector<Box> boxes;
+  } cases[] = {
+      {"none refused", {}, CB_ERRSPACE, {"alice", "Bob", "carol"}, {}},
+      {"one out of room", {"Bob"}, CB_ERRSPACE, {"alice", "carol"}, {notAll}},
+      {"one failed", {"alice"}, CB_ERR, {"Bob", "carol"}, {notAll}},
+      {"all refused: users there are, only not shown", {"alice", "Bob", "carol"}, CB_ERRSPACE, {}, {notAll}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ui().ClearRecord();
+    RefusingListOptions::refused = c.refused;
+    RefusingListOptions::refusal = c.refusal;
+    for (const auto& box : c.boxes) ui().AnswerBox(IDOK, box.text);
+    Options().PressEsc();
+    RefusingListOptions dlg;
+    dlg.SetParams(browser_, &logonFlag_);
+    EXPECT_EQ(dlg.DoModal(::GetActiveWindow()), IDCANCEL);
+    EXPECT_EQ(Shown().shown.Find(IDC_OPTIONS_DEFAULT_USER)->items, c.shown);
+    EXPECT_EQ(Boxes(), c.boxes);
+  }
+  RefusingListOptions::refused.clear();
 }
 
 TEST_F(GlobalSettingsTest, AFailedWriteSaysSoAndStillEndsWithOk) {

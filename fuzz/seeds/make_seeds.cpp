@@ -182,6 +182,7 @@ int main(int argc, char** argv) {
 
   Save("config_file", "defaults", Settings(db, 0, "none", 100, 0, 0));
   Save("config_file", "single_user", Settings(db, 1, "alice", 230, 1, 1));
+  Save("config_file", "quoted_user", Settings(db, 1, " John =Smith", 100, 0, 0));
 
   HKEY program = CreateKey("Software\\Solvane\\Draventis");
   // Not the temporary directory, so that the hive comes out the same.
