@@ -304,17 +304,8 @@ HRESULT CLittleBigDataBase::WriteGlobalSettings(const CGlobalSettingsInfo& setti
 
 HRESULT CLittleBigDataBase::ReadGlobalSettings(CGlobalSettingsInfo& CurrentGlobalSettings) {
   CurrentGlobalSettings.SetDefaults();
-  std::FILE* f = platform::OpenOwnerOnly(m_szConfigPath, "r");
   std::string text;
-  bool readable = f != nullptr;
-  if (f != nullptr) {
-    char buf[4096];
-    std::size_t n = 0;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-    readable = std::ferror(f) == 0;
-    std::fclose(f);
-  }
-  if (!readable) {
+  if (!platform::ReadRegularFile(m_szConfigPath, text).ok()) {
     WriteLogMessage(kReadAccessFailed, LOG_STAMPED);
     CurrentGlobalSettings.SetDefaults();
     return E_FAIL;

@@ -1,37 +1,28 @@
 #include "database/table_file.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
+#include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <utility>
 
 #include "database/littlebigdatabase.h"
 #include "database/log_writer.h"
 #include "database/program_texts.h"
 #include "database/record_framing.h"
+#include "platform/base/files.h"
 #include "platform/base/locked_rewrite.h"
+#include "platform/base/visible_text.h"
 #include "platform/ui/services/messagebox.h"
 
 bool ReadTableFile(const char* path, std::string& text) {
-  text.clear();
-  if (path == nullptr || *path == '\0') return false;
-  std::FILE* f = std::fopen(path, "rb");
-  if (f == nullptr) return false;
-  // Room for the whole file at once: grown piece by piece, the text would
-  // hold up to three times the file while it is copied to a larger buffer.
-  struct stat st{};
-  if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-    text.reserve(static_cast<std::size_t>(st.st_size));
+  const platform::FileRead read = platform::ReadRegularFile(path, text);
+  if (read.error == EFBIG || read.error == ENOMEM) {
+    // Not a table the program made; the caller's own line says what failed.
+    const std::string line =
+        "Error - Could not read " + platform::Visible(path) + ": " + read.Reason() + "\n";
+    WriteLogMessage(line.c_str(), LOG_STAMPED_QUIET);
   }
-  char buf[65536];
-  std::size_t n = 0;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-  const bool ok = std::ferror(f) == 0;
-  std::fclose(f);
-  if (!ok) text.clear();
-  return ok;
+  return read.ok();
 }
 
 bool EmptyTableFile(const char* path) {

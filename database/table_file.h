@@ -11,7 +11,10 @@
 
 #include "platform/base/win_types.h"
 
-// The whole file in binary; false when it cannot be opened for reading.
+// The whole file in binary; false when it cannot be opened for reading: as
+// platform::ReadRegularFile reads, so also when a link or anything but a
+// regular file is in its place, or it is past the size limit (that and a
+// failed allocation are logged).
 bool ReadTableFile(const char* path, std::string& text);
 
 // Shows the damaged-table error box (caption "Morvidex Error...") and the

@@ -192,7 +192,9 @@ HRESULT CLittleBigDataBase::ExportUrls(const char* userId, const char* path, int
   bool written = false;
   {
     platform::LockedRewrite rewrite;
-    written = rewrite.Begin(path) &&
+    // The records can be read by any installation of the same passphrase:
+    // the file is its owner's alone, whatever the file it replaces allowed.
+    written = rewrite.Begin(path, platform::LockedRewrite::Permissions::kOwnerOnly) &&
               SUCCEEDED(AppendUrlRecordText(rewrite.Stream(), ExpFileOStr, *read, APPEND_EXCHANGE_RECORD, nullptr, 0,
                                             1)) &&
               rewrite.Commit();

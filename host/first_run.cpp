@@ -81,13 +81,7 @@ bool InstallHelpDocument(const std::string& path) {
     if (!S_ISREG(st.st_mode)) return false;
     if (static_cast<std::size_t>(st.st_size) == document.size()) {
       std::string current;
-      if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-        char buf[4096];
-        std::size_t n = 0;
-        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) current.append(buf, n);
-        std::fclose(f);
-      }
-      if (current == document) return true;
+      if (platform::ReadRegularFile(path.c_str(), current, document.size()).ok() && current == document) return true;
     }
   } else if (errno != ENOENT) {
     return false;

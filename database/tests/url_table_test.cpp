@@ -23,10 +23,12 @@
 #include "database/tests/url_test_util.h"
 #include "database/url_entry.h"
 #include "database/url_origin.h"
+#include "platform/base/files.h"
 #include "platform/crypt/wincrypt.h"
 #include "platform/ui/services/messagebox.h"
 #include "testing/child_process.h"
 #include "testing/test_environment.h"
+#include "testing/unsafe_files.h"
 
 namespace {
 
@@ -466,6 +468,33 @@ TEST_F(UrlTableTest, MissingTableIsNotFound) {
   EXPECT_EQ(FoundUrl("7", PROFILE_DEFAULTS, "http://a.example/", 2), "");
   ExpectBoxes({kNotFound});
   EXPECT_FALSE(testing_support::FileExists(TablePath()));
+}
+
+// A link (even to a good table), a FIFO or a file past the size limit in the
+// table's place is a table that cannot be read: the lookup finds nothing, as
+// with no table, without blocking, and leaves it as it is.
+TEST_F(UrlTableTest, WhatIsNoTableOfTheProgramsIsNotRead) {
+  testing_support::HangGuard guard;
+  const std::string good = Table({Rec("7", "http://a.example/", "al", "ap")});
+  for (const auto kind : testing_support::AllUnsafeFiles()) {
+    SCOPED_TRACE(Describe(kind));
+    ui().ClearRecord();
+    std::filesystem::remove(sandbox().DataFile("MorvidexLog.txt"));
+    testing_support::PlantUnsafeFile(TablePath(), kind, good);
+    struct stat before{};
+    ASSERT_EQ(lstat(TablePath().c_str(), &before), 0);
+    ui().AnswerBox(IDOK);
+    EXPECT_EQ(FoundUrl("7", PROFILE_DEFAULTS, "http://a.example/", 0), "");
+    ExpectBoxes({kNotFound});
+    struct stat after{};
+    ASSERT_EQ(lstat(TablePath().c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_size, before.st_size);
+    // Only a file too large to be the program's says why.
+    const std::string why = "Error - Could not read " + TablePath() + ": larger than " +
+                            std::to_string(platform::kMaxFileReadBytes) + " bytes\n";
+    EXPECT_EQ(Log().find(why) != std::string::npos, kind == testing_support::UnsafeFile::kOverLimit) << Log();
+  }
 }
 
 TEST_F(UrlTableTest, FoundRecordIsDeciphered) {

@@ -1,7 +1,10 @@
 // The stored-forms dialog: what it lists and when it opens, Select All and
 // Clear Selection, Delete Selected and Export Selected.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -272,20 +275,40 @@ TEST_F(StoredFormsTest, AFailedWriteLeavesTheTableAsItWasBeforeThatRemoval) {
   EXPECT_EQ(LeftListed(), std::vector<std::string>{a.url});
   EXPECT_TRUE(Logged("Error - Could not update/write to url database in low level!\n"));
 
-  // A table that cannot be rewritten at all (a link in its place).
+  // A table that can be read but not rewritten at all: from the question
+  // on, one file at a time can be open, and a rewrite needs more.
+  ui().ClearRecord();
+  const std::string before = ReadFileBytes(TablePath());
+  rlimit files{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &files), 0);
+  Script().Click(IDC_FORMS_SELECT_ALL).Click(IDC_FORMS_DELETE).Click(IDOK);
+  Reauthenticate();
+  ui().AnswerBox({IDYES, DeleteQuestion(1).text, [&] {
+                    const int lowest = open("/dev/null", O_RDONLY | O_CLOEXEC);
+                    ASSERT_GE(lowest, 0);
+                    close(lowest);
+                    rlimit one = files;
+                    one.rlim_cur = static_cast<rlim_t>(lowest) + 1;
+                    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &one), 0);
+                  }});
+  ui().AnswerBox({IDOK, kDeleteFailed.text, [&] { setrlimit(RLIMIT_NOFILE, &files); }});
+  EXPECT_EQ(Run(), IDOK);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &files), 0);
+  EXPECT_EQ(ReadFileBytes(TablePath()), before);
+  EXPECT_EQ(LeftListed(), std::vector<std::string>{a.url});
+  EXPECT_TRUE(Logged("Error - Could not update/write to url database!\n"));
+
+  // A link in the table's place is a table that cannot be read, as it is
+  // one that cannot be written: the one it points to stays as it is.
   ui().ClearRecord();
   const std::string real = sandbox().DataFile("real.cdb");
   std::filesystem::rename(TablePath(), real);
   std::filesystem::create_symlink(real, TablePath());
-  const std::string before = ReadFileBytes(real);
-  Script().Click(IDC_FORMS_SELECT_ALL).Click(IDC_FORMS_DELETE).Click(IDOK);
-  Reauthenticate();
-  ui().AnswerBox(IDYES, DeleteQuestion(1).text);
-  ui().AnswerBox(IDOK, kDeleteFailed.text);
-  EXPECT_EQ(Run(), IDOK);
+  AnswerOk({kNoUrls});
+  EXPECT_EQ(Run(), DIALOG_CANCELLED);
+  ExpectBoxes({kNoUrls});
   EXPECT_EQ(ReadFileBytes(real), before);
-  EXPECT_EQ(LeftListed(), std::vector<std::string>{a.url});
-  EXPECT_TRUE(Logged("Error - Could not update/write to url database!\n"));
+  EXPECT_TRUE(std::filesystem::is_symlink(TablePath()));
 }
 
 // The table is damaged before its records under the open dialog; its clear

@@ -197,6 +197,20 @@ TEST_F(ExportTest, ANewFileIsTheOwnersAloneAndTheFileCannotBeOpenedFailsQuietly)
   ASSERT_EQ(stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 
+  // One that replaces an earlier file is so too, whatever that one allowed.
+  for (const mode_t before : {0644, 0666, 0600}) {
+    SCOPED_TRACE(before);
+    ui().ClearRecord();
+    WriteFileBytes(path, "an earlier file");
+    ASSERT_EQ(chmod(path.c_str(), before), 0);
+    ScriptUnprotected();
+    ui().AnswerBox(IDOK);
+    ASSERT_EQ(Export(kAlice, path), S_OK);
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_NE(ReadFileBytes(path), "an earlier file");
+  }
+
   // A folder in the file's place.
   ui().ClearRecord();
   const std::string folder = ExportPath("folder.mqv");

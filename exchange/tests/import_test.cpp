@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "exchange/tests/exchange_test_util.h"
+#include "platform/base/files.h"
 #include "platform/crypt/wincrypt.h"
 #include "platform/system/version.h"
 #include "platform/ui/controls/listbox.h"
 #include "testing/dialog_checks.h"
+#include "testing/unsafe_files.h"
 
 namespace {
 
@@ -329,6 +331,28 @@ TEST_F(ImportTest, FailuresWriteNothingAndReportTheirs) {
   EXPECT_EQ(Import(kAlice, ExportPath("missing.mqv")), E_FAIL);
   ExpectExchangeBoxes({kCannotImport});
   EXPECT_NE(Log().find("Error 0x02 - Could not import from specified file!\n"), std::string::npos);
+
+  // Nor can a link (even to a good file), a FIFO or a file past the size
+  // limit in its place: the same box and line, without blocking.
+  {
+    testing_support::HangGuard guard;
+    for (const auto kind : testing_support::AllUnsafeFiles()) {
+      SCOPED_TRACE(Describe(kind));
+      ui().ClearRecord();
+      std::filesystem::remove(sandbox().DataFile("MorvidexLog.txt"));
+      const std::string path = ExportPath("planted.mqv");
+      testing_support::PlantUnsafeFile(path, kind, file);
+      ui().AnswerBox(IDOK, kCannotImport.text);
+      EXPECT_EQ(Import(kAlice, path), E_FAIL);
+      ExpectExchangeBoxes({kCannotImport});
+      EXPECT_NE(Log().find("Error 0x02 - Could not import from specified file!\n"), std::string::npos);
+      const bool tooLarge = Log().find("Error - Could not read " + path + ": larger than " +
+                                       std::to_string(platform::kMaxFileReadBytes) + " bytes\n") != std::string::npos;
+      EXPECT_EQ(tooLarge, kind == testing_support::UnsafeFile::kOverLimit) << Log();
+      EXPECT_EQ(TableBytes(), table);
+      std::filesystem::remove(path);
+    }
+  }
 
   // No importer, or one whose ID does not encipher.
   ui().ClearRecord();

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <sstream>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "database/littlebigdatabase.h"
 #include "platform/registry/registry.h"
 #include "testing/test_environment.h"
+#include "testing/unsafe_files.h"
 
 namespace {
 
@@ -94,6 +96,28 @@ TEST_F(FirstRunTest, ALaterRunKeepsWhatIsThereAndSaysNothing) {
   EXPECT_EQ(Run(), "");
   EXPECT_EQ(ReadFileBytes(dataDir_ + "MorvidexQV.cfg"), "DisableMorvidex = 1\n");
   EXPECT_EQ(Registrations(), 1u);
+}
+
+// Something that is not the help document's own file in its place is left
+// as it is, without blocking, and said so in one line.
+TEST_F(FirstRunTest, WhatIsNoHelpFileIsLeftAlone) {
+  testing_support::HangGuard guard;
+  Run();
+  const std::string help = dataDir_ + "Morvidex QV help.html";
+  const std::string document = ReadFileBytes(help);
+  ASSERT_FALSE(document.empty());
+  for (const auto kind : {testing_support::UnsafeFile::kFifo, testing_support::UnsafeFile::kLink}) {
+    SCOPED_TRACE(Describe(kind));
+    testing_support::PlantUnsafeFile(help, kind, "not the help");
+    EXPECT_EQ(Run(), "Cannot install the help in " + help + ".\n");
+    if (kind == testing_support::UnsafeFile::kLink) {
+      EXPECT_TRUE(std::filesystem::is_symlink(help));
+      EXPECT_EQ(ReadFileBytes(help + ".real"), "not the help");
+    }
+  }
+  std::filesystem::remove(help);
+  EXPECT_EQ(Run(), "");
+  EXPECT_EQ(ReadFileBytes(help), document);
 }
 
 TEST_F(FirstRunTest, AnExistingProgramKeyKeepsItsDataDirectory) {

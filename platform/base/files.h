@@ -1,10 +1,19 @@
 #pragma once
 // Opening files that only their owner may read and write, in directories
-// that others may be able to write to.
+// that others may be able to write to, and reading such files whole.
 
+#include <sys/stat.h>
+
+#include <cstddef>
 #include <cstdio>
+#include <string>
 
 namespace platform {
+
+// The most that any reader of the program's files takes of one: far beyond
+// any real table, hive, options or exchange file (a URL table of a million
+// records is about 170 MB), and short of what would exhaust memory.
+inline constexpr std::size_t kMaxFileReadBytes = std::size_t{1} << 30;
 
 // fopen, except that a file it creates gets the permissions rw------- (an
 // existing file keeps its own), and that it opens nothing but a regular
@@ -14,5 +23,29 @@ std::FILE* OpenOwnerOnly(const char* path, const char* mode);
 
 // Whether the path's last part is a symbolic link (dangling or not).
 bool IsSymbolicLink(const char* path);
+
+// What ReadRegularFile found.
+struct FileRead {
+  // 0 when the file was read whole, else why not as an errno value: ENOENT
+  // there is no file, ELOOP a symbolic link is in its place, EINVAL
+  // something else than a regular file is, EFBIG it is larger than the
+  // limit, ENOMEM there is no memory for it, or what open or read gave.
+  int error = 0;
+  std::size_t limit = kMaxFileReadBytes;
+  // The file's, as it was opened; valid when error is 0.
+  struct stat info{};
+
+  bool ok() const { return error == 0; }
+  // Why it could not be read, for a log line ("is a symbolic link", ...).
+  std::string Reason() const;
+};
+
+// Reads the regular file at `path` whole into `text` (empty unless read).
+// A symbolic link in its last part is not followed and a FIFO or device
+// neither blocks nor is read: each is a file that cannot be read. So is a
+// file larger than `limit` (bytes, at most kMaxFileReadBytes), before
+// anything is read, and one for which no memory can be had; no allocation
+// failure leaves it.
+FileRead ReadRegularFile(const char* path, std::string& text, std::size_t limit = kMaxFileReadBytes);
 
 }  // namespace platform

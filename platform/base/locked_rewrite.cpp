@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/base/files.h"
+
 namespace platform {
 namespace {
 
@@ -74,30 +76,10 @@ void RemoveStaleTemps(const std::string& dir, const std::string& base) {
 // in a directory that others may write to could point anywhere. `mode`
 // receives its permission bits.
 bool ReadWhole(const std::string& path, std::string& out, bool& existed, mode_t& mode) {
-  out.clear();
-  existed = false;
-  // Non-blocking, so that a FIFO in the file's place cannot hold the lock.
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-  if (fd < 0) return errno == ENOENT;
-  existed = true;
-  struct stat st{};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    return false;
-  }
-  mode = st.st_mode & 0777;
-  char buf[65536];
-  for (;;) {
-    ssize_t n = read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      close(fd);
-      return false;
-    }
-    if (n == 0) break;
-    out.append(buf, static_cast<std::size_t>(n));
-  }
-  close(fd);
+  const FileRead read = ReadRegularFile(path.c_str(), out);
+  existed = read.error != ENOENT;
+  if (!read.ok()) return !existed;
+  mode = read.info.st_mode & 0777;
   return true;
 }
 
@@ -107,7 +89,7 @@ void SetBeforeRenameHookForTesting(BeforeRenameHook hook) { beforeRenameHook.sto
 
 LockedRewrite::~LockedRewrite() { Abort(); }
 
-bool LockedRewrite::Begin(const std::string& path) {
+bool LockedRewrite::Begin(const std::string& path, Permissions permissions) {
   Abort();
   if (path.empty()) return false;
   std::string dir, base;
@@ -131,6 +113,7 @@ bool LockedRewrite::Begin(const std::string& path) {
     Release();
     return false;
   }
+  if (permissions == Permissions::kOwnerOnly) mode = 0600;
   std::string pattern = dir + "/" + TempPrefix(base) + "XXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');

@@ -19,12 +19,17 @@ class LockedRewrite {
   LockedRewrite(const LockedRewrite&) = delete;
   LockedRewrite& operator=(const LockedRewrite&) = delete;
 
+  // The permission bits of the file once it is replaced: those it had
+  // (rw------- for a new file), or rw------- in any case.
+  enum class Permissions { kKeep, kOwnerOnly };
+
   // Locks the directory of `path` (waiting for other writers), reads the
   // file's current content (empty when it does not exist) and opens the
   // temporary file. False when any of that fails, and when `path` is a
-  // symbolic link or anything but a regular file; nothing is changed then.
-  // A rewrite is begun and ended on one thread.
-  bool Begin(const std::string& path);
+  // symbolic link or anything but a regular file, or a file that
+  // platform::ReadRegularFile cannot read (one past its size limit);
+  // nothing is changed then. A rewrite is begun and ended on one thread.
+  bool Begin(const std::string& path, Permissions permissions = Permissions::kKeep);
   // The content the file had when Begin took the lock; existed() tells
   // whether there was a file at all.
   const std::string& Content() const { return content_; }
@@ -33,7 +38,7 @@ class LockedRewrite {
   std::FILE* Stream() const { return temp_; }
   // Flushes and syncs the temporary file and renames it over the original
   // (created rw------- when new; a replaced file keeps its permission bits,
-  // never a set-id or sticky bit). False, with the original untouched, when
+  // never a set-id or sticky bit, unless Begin was told otherwise). False, with the original untouched, when
   // the stream failed or any step fails.
   bool Commit();
   // Drops the temporary file and releases the lock; the original is untouched.

@@ -3,9 +3,8 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
+#include "platform/base/files.h"
 #include "platform/base/strings.h"
 
 namespace platform::browser {
@@ -177,22 +176,21 @@ bool LocalSites::Serve(const UrlParts& url, std::size_t maxBodyBytes, FetchRespo
   }
   response = {};
   response.url = finalUrl;
-  const std::uintmax_t size = fs::file_size(resolved, ec);
-  if (!ec && size > maxBodyBytes) {
+  std::string body;
+  const FileRead read = ReadRegularFile(resolved.c_str(), body, maxBodyBytes);
+  if (read.error == EFBIG) {
     response.failure = FetchFailure::kTooLarge;
-    response.error = "the page is larger than " + std::to_string(maxBodyBytes) + " bytes: " + OneLine(finalUrl);
+    response.error = "the page is larger than " + std::to_string(read.limit) + " bytes: " + OneLine(finalUrl);
     return true;
   }
-  std::ifstream in(resolved, std::ios::binary);
-  if (!in) {
+  if (read.error == ENOENT || read.error == ELOOP || read.error == EINVAL) {
+    // Gone, or no longer a plain file, since it was looked up.
+    NotFound(finalUrl, response);
+    return true;
+  }
+  if (!read.ok()) {
     response.failure = FetchFailure::kOther;
-    response.error = "cannot read " + OneLine(resolved) + ": " + std::strerror(errno);
-    return true;
-  }
-  std::string body(std::istreambuf_iterator<char>(in), {});
-  if (body.size() > maxBodyBytes) {
-    response.failure = FetchFailure::kTooLarge;
-    response.error = "the page is larger than " + std::to_string(maxBodyBytes) + " bytes: " + OneLine(finalUrl);
+    response.error = "cannot read " + OneLine(resolved) + ": " + read.Reason();
     return true;
   }
   response.status = 200;

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "platform/base/file_time_clock.h"
+#include "platform/base/files.h"
 #include "platform/base/locked_rewrite.h"
 #include "platform/base/visible_text.h"
 #include "platform/base/strings.h"
@@ -219,7 +220,7 @@ LONG ReadHive(HiveId hive, const RegKey*& root) {
   struct stat st{};
   // The parsed hive stands while the file is the one it was parsed from;
   // another process that changes the file gives it another identity.
-  if (cache.valid && cache.settled && cache.path == path && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+  if (cache.valid && cache.settled && cache.path == path && lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
       FileIdentity::Of(st) == cache.identity) {
     root = WithPresented(hive, cache.root);
     return ERROR_SUCCESS;
@@ -229,34 +230,18 @@ LONG ReadHive(HiveId hive, const RegKey*& root) {
   // read cannot count as settled.
   const std::int64_t readStart = g_settledClock();
   std::string text;
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno != ENOENT) {
-      Report(hive, path + ": cannot read: " + std::strerror(errno));
-      return ERROR_CANTREAD;
-    }
+  const FileRead read = ReadRegularFile(path.c_str(), text);
+  if (read.error == ENOENT) {
     const LONG rc = Load(hive, path, std::string(), nullptr);
     if (rc == ERROR_SUCCESS) root = WithPresented(hive, State().cache[hive].root);
     return rc;
   }
-  bool ok = fstat(fd, &st) == 0;
-  char buf[65536];
-  while (ok) {
-    const ssize_t n = read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = n == 0;
-      break;
-    }
-    text.append(buf, static_cast<std::size_t>(n));
-  }
-  const int readErrno = errno;
-  close(fd);
-  ++g_fileReads;
-  if (!ok) {
-    Report(hive, path + ": cannot read: " + std::strerror(readErrno));
+  if (!read.ok()) {
+    Report(hive, path + ": cannot read: " + read.Reason());
     return ERROR_CANTREAD;
   }
+  ++g_fileReads;
+  st = read.info;
   const LONG rc = Load(hive, path, std::move(text), &st);
   if (rc != ERROR_SUCCESS) return rc;
   if (S_ISREG(st.st_mode)) {

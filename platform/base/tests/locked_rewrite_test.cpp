@@ -20,6 +20,7 @@
 
 #include "testing/child_process.h"
 #include "testing/test_environment.h"
+#include "testing/unsafe_files.h"
 
 namespace {
 
@@ -150,6 +151,44 @@ TEST_F(LockedRewriteTest, ALinkInTheFilesPlaceIsNotReplaced) {
   }
   // The lock was let go: the next writer of the directory gets it.
   EXPECT_TRUE(Append(sandbox().DataFile("other.cdb"), "x"));
+}
+
+// Neither blocks nor reads what is not a table the program could have made.
+TEST_F(LockedRewriteTest, AFifoOrAFilePastTheLimitIsNotRewritten) {
+  testing_support::HangGuard guard;
+  for (const auto kind : {testing_support::UnsafeFile::kFifo, testing_support::UnsafeFile::kOverLimit}) {
+    SCOPED_TRACE(Describe(kind));
+    testing_support::PlantUnsafeFile(Table(), kind, "old");
+    struct stat before{};
+    ASSERT_EQ(lstat(Table().c_str(), &before), 0);
+    {
+      platform::LockedRewrite rewrite;
+      EXPECT_FALSE(rewrite.Begin(Table()));
+      EXPECT_EQ(rewrite.Stream(), nullptr);
+      EXPECT_EQ(platform::DirectoryLocksHeld(), 0);
+    }
+    struct stat after{};
+    ASSERT_EQ(lstat(Table().c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_size, before.st_size);
+    EXPECT_EQ(EntriesInDataDir(), 1u);
+  }
+}
+
+TEST_F(LockedRewriteTest, AFileForItsOwnerOnlyIsSoWhateverItReplaces) {
+  for (const mode_t before : {0644, 0600, 04755, 0666}) {
+    SCOPED_TRACE(before);
+    WriteFileBytes(Table(), "old");
+    ASSERT_EQ(chmod(Table().c_str(), before), 0);
+    platform::LockedRewrite rewrite;
+    ASSERT_TRUE(rewrite.Begin(Table(), platform::LockedRewrite::Permissions::kOwnerOnly));
+    std::fputs("new", rewrite.Stream());
+    ASSERT_TRUE(rewrite.Commit());
+    struct stat st{};
+    ASSERT_EQ(stat(Table().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(ReadFileBytes(Table()), "new");
+  }
 }
 
 TEST_F(LockedRewriteTest, AReplacedFileKeepsOnlyItsPermissionBits) {

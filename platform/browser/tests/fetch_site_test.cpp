@@ -10,6 +10,7 @@
 #include "platform/browser/fetch.h"
 #include "testing/loopback_server.h"
 #include "testing/test_environment.h"
+#include "testing/unsafe_files.h"
 
 namespace {
 
@@ -95,6 +96,8 @@ TEST_F(LocalSiteTest, AnswersWithTheFileThePathNames) {
 }
 
 TEST_F(LocalSiteTest, WhatIsNotThereOrLeadsOutIsNotFound) {
+  testing_support::HangGuard guard;
+  testing_support::PlantUnsafeFile(site_ + "/pipe.html", testing_support::UnsafeFile::kFifo, "");
   const std::string o = kOrigin;
   const char* paths[] = {
       "/missing.html",
@@ -114,6 +117,8 @@ TEST_F(LocalSiteTest, WhatIsNotThereOrLeadsOutIsNotFound) {
       "/out/secret.html",
       "/leak.html",
       "/noindex/",
+      // A FIFO, which would block a reader.
+      "/pipe.html",
       // A NUL would cut the name short.
       "/login.html%00.txt",
       "/log%zzin.html",

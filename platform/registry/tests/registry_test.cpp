@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "platform/base/file_time_clock.h"
+#include "platform/base/files.h"
 #include "testing/test_environment.h"
+#include "testing/unsafe_files.h"
 
 namespace {
 
@@ -536,6 +538,44 @@ TEST_F(RegistryTest, MalformedFilesAreErrorsWithTheirLine) {
   EXPECT_EQ(SetString(HKEY_CLASSES_ROOT, "v", "2"), ERROR_SUCCESS);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), HivePath() + ":1: the first line is not REGEDIT4\n");
   EXPECT_EQ(platform::registry::LastHiveError(), HivePath() + ":1: the first line is not REGEDIT4");
+}
+
+// A link (even to a good hive), a FIFO or a file past the size limit in a
+// hive's place is a hive that cannot be read, nor written, and says why;
+// none blocks. Once a hive is there again it is read.
+TEST_F(RegistryTest, WhatIsNoHiveFileIsNotRead) {
+  testing_support::HangGuard guard;
+  const std::string good = "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\A]\n\"x\"=\"y\"\n";
+  const struct {
+    testing_support::UnsafeFile kind;
+    std::string reason;
+  } cases[] = {
+      {testing_support::UnsafeFile::kFifo, "not a regular file"},
+      {testing_support::UnsafeFile::kLink, "a symbolic link"},
+      {testing_support::UnsafeFile::kOverLimit,
+       "larger than " + std::to_string(platform::kMaxFileReadBytes) + " bytes"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Describe(c.kind));
+    // Read once as a good file first, so that nothing kept of it stands in.
+    WriteFileBytes(HivePath(), good);
+    Open("A");
+    testing_support::PlantUnsafeFile(HivePath(), c.kind, good);
+    struct stat before{};
+    ASSERT_EQ(lstat(HivePath().c_str(), &before), 0);
+    const std::string expected = HivePath() + ": cannot read: " + c.reason;
+    ::testing::internal::CaptureStderr();
+    HKEY key = nullptr;
+    EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "A", 0, KEY_READ, &key), ERROR_CANTREAD);
+    EXPECT_NE(SetString(HKEY_LOCAL_MACHINE, "v", "1"), ERROR_SUCCESS);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), expected + "\n");
+    EXPECT_EQ(platform::registry::LastHiveError(), expected);
+    struct stat after{};
+    ASSERT_EQ(lstat(HivePath().c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_size, before.st_size);
+    std::filesystem::remove(HivePath());
+  }
 }
 
 // A key path of `depth` names below the hive, each "k".
