@@ -66,7 +66,7 @@ bool CallEntry(const std::string& path, const char* entry, std::ostream& out) {
     ok = SUCCEEDED(hr);
     if (!ok) {
       out << entry << " of " << platform::Visible(path) << " failed (0x" << std::hex
-          << static_cast<unsigned long>(hr) << std::dec << ").\n";
+          << static_cast<std::uint32_t>(hr) << std::dec << ").\n";
     }
   }
   FreeLibrary(module);
