@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -65,7 +66,7 @@ bool CallEntry(const std::string& path, const char* entry, std::ostream& out) {
     ok = SUCCEEDED(hr);
     if (!ok) {
       out << entry << " of " << platform::Visible(path) << " failed (0x" << std::hex
-          << static_cast<unsigned long>(hr) << std::dec << ").\n";
+          << static_cast<std::uint32_t>(hr) << std::dec << ").\n";
     }
   }
   FreeLibrary(module);
@@ -139,9 +140,14 @@ bool FirstRun(const std::string& dataDir, const std::string& modulePath, std::os
   // itself, so the key comes first.
   std::string dbasePath;
   HKEY program = nullptr;
+  // The key is looked for and made with its value as one change, so that
+  // first runs started together make it once and none of them, nor the
+  // module, ever finds it without DBasePath.
+  platform::registry::Batch batch;
   if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kProgramKey, 0, KEY_READ, &program) == ERROR_SUCCESS) {
     ReadString(program, "DBasePath", dbasePath);
     RegCloseKey(program);
+    batch.Commit();
   } else {
     if (dataDir.empty()) {
       out << "No data directory: set HOME or XDG_DATA_HOME, or give --home DIR.\n";
@@ -153,9 +159,10 @@ bool FirstRun(const std::string& dataDir, const std::string& modulePath, std::os
           << ".\n";
       return false;
     }
-    const LONG set = RegSetValueExA(program, "DBasePath", 0, REG_SZ, reinterpret_cast<const BYTE*>(dataDir.c_str()),
-                                    static_cast<DWORD>(dataDir.size() + 1));
+    LONG set = RegSetValueExA(program, "DBasePath", 0, REG_SZ, reinterpret_cast<const BYTE*>(dataDir.c_str()),
+                              static_cast<DWORD>(dataDir.size() + 1));
     RegCloseKey(program);
+    if (set == ERROR_SUCCESS) set = batch.Commit();
     if (set != ERROR_SUCCESS) {
       out << "Cannot write DBasePath into the registry.\n";
       return false;

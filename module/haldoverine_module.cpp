@@ -75,16 +75,20 @@ HRESULT CHALDOVERINEModule::DllCanUnloadNow() {
   return Base::DllCanUnloadNow();
 }
 
+// Each of them one change of the registry: another process sees the module
+// registered or not, never half of it.
 HRESULT CHALDOVERINEModule::DllRegisterServer(BOOL bRegTypeLib) {
+  platform::registry::Batch batch;
   HRESULT hr = Base::DllRegisterServer(bRegTypeLib);
   if (SUCCEEDED(hr)) hr = UpdateRegistryFromResource(IDR_HALDOVERINE, TRUE);
   UpdateToolbarListEntry(true);
-  return hr;
+  return CommitRegistration(batch, hr);
 }
 
 HRESULT CHALDOVERINEModule::DllUnregisterServer(BOOL bUnRegTypeLib) {
+  platform::registry::Batch batch;
   HRESULT hr = Base::DllUnregisterServer(bUnRegTypeLib);
   if (SUCCEEDED(hr)) hr = UpdateRegistryFromResource(IDR_HALDOVERINE, FALSE);
   UpdateToolbarListEntry(false);
-  return hr;
+  return CommitRegistration(batch, hr);
 }

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "database/config_file.h"
 #include "database/littlebigdatabase.h"
 #include "platform/registry/registry.h"
+#include "testing/child_process.h"
 #include "testing/test_environment.h"
 #include "testing/unsafe_files.h"
 
@@ -165,6 +167,46 @@ TEST_F(FirstRunTest, AModuleThatRefusesToLoadGivesOneLine) {
 
 // The options file an installation writes is the one the program itself
 // writes for its defaults, byte for byte.
+// First runs started together on an empty registry: one of them makes the
+// program's key, and nobody, a first run or a reader, ever finds the key
+// without its DBasePath.
+TEST_F(FirstRunTest, FirstRunsStartedTogetherMakeTheKeyOnceAndWhole) {
+  constexpr int kRuns = 6;
+  const std::string stop = sandbox_.Root() + "/runs-done";
+  std::vector<std::unique_ptr<testing_support::ChildProcess>> readers;
+  for (int r = 0; r < 2; ++r) {
+    readers.push_back(std::make_unique<testing_support::ChildProcess>([&] {
+      int halfMade = 0;
+      for (int reads = 0; reads < 50 || !testing_support::FileExists(stop); ++reads) {
+        HKEY key = nullptr;
+        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, host::kProgramKey, 0, KEY_READ, &key) != ERROR_SUCCESS) continue;
+        RegCloseKey(key);
+        if (ReadString(HKEY_LOCAL_MACHINE, host::kProgramKey, "DBasePath") != dataDir_) ++halfMade;
+      }
+      EXPECT_EQ(halfMade, 0);
+    }));
+  }
+  std::vector<std::unique_ptr<testing_support::ChildProcess>> runs;
+  for (int i = 0; i < kRuns; ++i) {
+    runs.push_back(std::make_unique<testing_support::ChildProcess>([&] {
+      std::ostringstream out;
+      EXPECT_TRUE(host::FirstRun(dataDir_, {}, out));
+      testing_support::NotifyParent(out.str());
+    }));
+  }
+  int made = 0;
+  for (auto& run : runs) {
+    const std::optional<std::string> said = run->WaitForNote();
+    ASSERT_TRUE(said.has_value());
+    if (said->find("Registry: ") != std::string::npos) ++made;
+    EXPECT_TRUE(run->Wait());
+  }
+  WriteFileBytes(stop, "");
+  for (auto& reader : readers) EXPECT_TRUE(reader->Wait());
+  EXPECT_EQ(made, 1);
+  EXPECT_EQ(ReadString(HKEY_LOCAL_MACHINE, host::kProgramKey, "DBasePath"), dataDir_);
+}
+
 TEST(DefaultOptions, AreWhatTheProgramWritesForItsDefaults) {
   Sandbox sandbox;
   CLittleBigDataBase database;

@@ -89,6 +89,31 @@ void SetBeforeRenameHookForTesting(BeforeRenameHook hook) { beforeRenameHook.sto
 
 LockedRewrite::~LockedRewrite() { Abort(); }
 
+DirectoryLock::~DirectoryLock() { Unlock(); }
+
+bool DirectoryLock::Lock(const std::string& directory) {
+  Unlock();
+  fd_ = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd_ < 0) return false;
+  while (flock(fd_, LOCK_EX) != 0) {
+    if (errno != EINTR) {
+      close(fd_);
+      fd_ = -1;
+      return false;
+    }
+  }
+  NoteLocked();
+  return true;
+}
+
+void DirectoryLock::Unlock() {
+  if (fd_ < 0) return;
+  flock(fd_, LOCK_UN);
+  close(fd_);
+  fd_ = -1;
+  NoteUnlocked();
+}
+
 bool LockedRewrite::Begin(const std::string& path, Permissions permissions) {
   Abort();
   if (path.empty()) return false;
@@ -106,10 +131,33 @@ bool LockedRewrite::Begin(const std::string& path, Permissions permissions) {
   locked_ = true;
   NoteLocked();
   path_ = path;
+  return BeginLocked(dir, base, permissions);
+}
+
+bool LockedRewrite::Begin(const std::string& path, const DirectoryLock& held, Permissions permissions) {
+  Abort();
+  if (path.empty() || !held.Held()) return false;
+  std::string dir, base;
+  SplitPath(path, dir, base);
+  if (base.empty()) return false;
+  dirFd_ = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd_ < 0) return false;
+  // The lock must be the one of this very directory, however it was named.
+  struct stat mine{}, locked{};
+  if (fstat(dirFd_, &mine) != 0 || fstat(held.fd_, &locked) != 0 || mine.st_dev != locked.st_dev ||
+      mine.st_ino != locked.st_ino) {
+    Release();
+    return false;
+  }
+  path_ = path;
+  return BeginLocked(dir, base, permissions);
+}
+
+bool LockedRewrite::BeginLocked(const std::string& dir, const std::string& base, Permissions permissions) {
   RemoveStaleTemps(dir, base);
   // A new file is for its owner only.
   mode_t mode = 0600;
-  if (!ReadWhole(path, content_, existed_, mode)) {
+  if (!ReadWhole(path_, content_, existed_, mode)) {
     Release();
     return false;
   }

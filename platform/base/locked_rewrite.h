@@ -12,6 +12,27 @@
 
 namespace platform {
 
+// The directory lock that a LockedRewrite takes, held across several
+// rewrites of files in that directory, so that they all happen while no
+// other writer can come in between. It counts as a lock this thread holds
+// (DirectoryLocksHeld) until it is released.
+class DirectoryLock {
+ public:
+  DirectoryLock() = default;
+  ~DirectoryLock();  // releases it
+  DirectoryLock(const DirectoryLock&) = delete;
+  DirectoryLock& operator=(const DirectoryLock&) = delete;
+
+  // Waits for the directory's lock; false when it cannot be opened or locked.
+  bool Lock(const std::string& directory);
+  void Unlock();
+  bool Held() const { return fd_ >= 0; }
+
+ private:
+  friend class LockedRewrite;
+  int fd_ = -1;
+};
+
 class LockedRewrite {
  public:
   LockedRewrite() = default;
@@ -30,6 +51,9 @@ class LockedRewrite {
   // platform::ReadRegularFile cannot read (one past its size limit);
   // nothing is changed then. A rewrite is begun and ended on one thread.
   bool Begin(const std::string& path, Permissions permissions = Permissions::kKeep);
+  // The same under a lock the caller holds already on the directory of
+  // `path` (false when it holds none there); Commit and Abort leave it held.
+  bool Begin(const std::string& path, const DirectoryLock& held, Permissions permissions = Permissions::kKeep);
   // The content the file had when Begin took the lock; existed() tells
   // whether there was a file at all.
   const std::string& Content() const { return content_; }
@@ -45,6 +69,7 @@ class LockedRewrite {
   void Abort();
 
  private:
+  bool BeginLocked(const std::string& dir, const std::string& base, Permissions permissions);
   void Release();
 
   std::string path_;
@@ -52,7 +77,7 @@ class LockedRewrite {
   std::string content_;
   bool existed_ = false;
   int dirFd_ = -1;
-  bool locked_ = false;
+  bool locked_ = false;  // dirFd_ is this rewrite's own lock
   std::FILE* temp_ = nullptr;
 };
 

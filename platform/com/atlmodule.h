@@ -27,6 +27,7 @@
 #include "platform/base/win_types.h"
 #include "platform/com/com_resources.h"
 #include "platform/com/unknown.h"
+#include "platform/registry/registry.h"
 
 #define HV_IMAGE_LOCAL __attribute__((visibility("hidden")))
 
@@ -121,6 +122,13 @@ class CAtlModule {
   HRESULT UnRegisterTypeLibrary();
 
  protected:
+  // Ends a registration's batch of registry changes: `hr`, or the failure to
+  // save them when `hr` is a success.
+  static HRESULT CommitRegistration(platform::registry::Batch& batch, HRESULT hr) {
+    const LONG saved = batch.Commit();
+    return SUCCEEDED(hr) && saved != ERROR_SUCCESS ? HRESULT_FROM_WIN32(saved) : hr;
+  }
+
   LONG m_nLockCnt = 0;
   HINSTANCE m_hInst;
   GUID m_libid{};
@@ -167,18 +175,22 @@ class CAtlDllModuleT : public CAtlModuleT<T> {
   }
 
   // Each class of the object map, then the type library; the first failure
-  // ends it.
+  // ends it. All of it is one change of the registry.
   HRESULT DllRegisterServer(BOOL bRegTypeLib = TRUE) {
+    platform::registry::Batch batch;
     for (auto* e = platform::com::detail::g_objectMap; e != nullptr; e = e->next) {
       if (HRESULT hr = e->updateRegistry(TRUE); FAILED(hr)) return hr;
     }
-    return bRegTypeLib ? this->RegisterTypeLibrary() : S_OK;
+    const HRESULT hr = bRegTypeLib ? this->RegisterTypeLibrary() : S_OK;
+    return this->CommitRegistration(batch, hr);
   }
   HRESULT DllUnregisterServer(BOOL bUnRegTypeLib = TRUE) {
+    platform::registry::Batch batch;
     for (auto* e = platform::com::detail::g_objectMap; e != nullptr; e = e->next) {
       if (HRESULT hr = e->updateRegistry(FALSE); FAILED(hr)) return hr;
     }
-    return bUnRegTypeLib ? this->UnRegisterTypeLibrary() : S_OK;
+    const HRESULT hr = bUnRegTypeLib ? this->UnRegisterTypeLibrary() : S_OK;
+    return this->CommitRegistration(batch, hr);
   }
 
  private:

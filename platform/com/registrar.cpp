@@ -408,10 +408,19 @@ HRESULT Registrar::Run(std::string_view script, bool doRegister) {
     hr = E_FAIL;
   }
   Writer writer(lastError_);
-  for (std::size_t h = 0; SUCCEEDED(hr) && h < hives.size(); ++h) {
-    for (std::size_t k = 0; SUCCEEDED(hr) && k < hives[h].keys.size(); ++k) {
-      hr = doRegister ? writer.Register(hives[h].handle, hives[h].name, hives[h].keys[k])
-                      : writer.Unregister(hives[h].handle, hives[h].name, hives[h].keys[k]);
+  if (SUCCEEDED(hr)) {
+    // One change of the registry: no other process sees a key of the script
+    // deleted and not yet created again, or created without its values.
+    platform::registry::Batch batch;
+    for (std::size_t h = 0; SUCCEEDED(hr) && h < hives.size(); ++h) {
+      for (std::size_t k = 0; SUCCEEDED(hr) && k < hives[h].keys.size(); ++k) {
+        hr = doRegister ? writer.Register(hives[h].handle, hives[h].name, hives[h].keys[k])
+                        : writer.Unregister(hives[h].handle, hives[h].name, hives[h].keys[k]);
+      }
+    }
+    if (const LONG saved = batch.Commit(); saved != ERROR_SUCCESS && SUCCEEDED(hr)) {
+      lastError_ = "cannot save the registry (error " + std::to_string(saved) + ")";
+      hr = HRESULT_FROM_WIN32(saved);
     }
   }
   NoteError(lastError_);

@@ -61,8 +61,25 @@ struct HiveCache {
   FileIdentity identity;
 };
 
+// The hives of an open batch, each read under the batch's lock when it is
+// first changed.
+struct BatchHive {
+  bool loaded = false;
+  bool changed = false;
+  LockedRewrite rewrite;
+  RegKey root;
+};
+
+struct Batch {
+  bool open = false;
+  std::string directory;
+  std::unique_ptr<DirectoryLock> lock;
+  BatchHive hive[kHiveCount];
+};
+
 struct StoreState {
   std::string directoryOverride;
+  Batch batch;
   HiveCache cache[kHiveCount];
   RegKey merged[kHiveCount];  // the cached file with the presented keys
   std::string problem[kHiveCount];  // the hive's current problem, empty when none
@@ -197,6 +214,43 @@ bool MakeDirectories(const std::string& directory) {
   return stat(directory.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// The batch's copy of the hive when a batch of the current directory is open.
+BatchHive* BatchCopy(HiveId hive) {
+  Batch& batch = State().batch;
+  if (!batch.open || batch.directory != CurrentDirectory()) return nullptr;
+  return &batch.hive[hive];
+}
+
+// Reads the hive file under the lock held (by a batch or by `rewrite` itself)
+// into `root`.
+LONG ParseUnderLock(HiveId hive, const std::string& path, const LockedRewrite& rewrite, RegKey& root) {
+  struct stat st{};
+  const bool haveStat = rewrite.Existed() && stat(path.c_str(), &st) == 0;
+  ParseProblem problem;
+  if (!ParseHive(rewrite.Content(), HiveName(hive), haveStat ? TicksFromStat(st) : 0, root, problem)) {
+    Report(hive, path + ":" + std::to_string(problem.line) + ": " + problem.what);
+    return ERROR_BADDB;
+  }
+  Healthy(hive);
+  return ERROR_SUCCESS;
+}
+
+LONG ChangeInBatch(HiveId hive, BatchHive& own, const HiveChange& change) {
+  if (!own.loaded) {
+    const std::string path = HivePath(hive);
+    if (!own.rewrite.Begin(path, *State().batch.lock)) return ERROR_CANTWRITE;
+    if (const LONG rc = ParseUnderLock(hive, path, own.rewrite, own.root); rc != ERROR_SUCCESS) {
+      own.rewrite.Abort();
+      return rc;
+    }
+    own.loaded = true;
+  }
+  bool changed = false;
+  const LONG rc = change(own.root, Now(), changed);
+  if (rc == ERROR_SUCCESS && changed) own.changed = true;
+  return rc;
+}
+
 }  // namespace
 
 const char* HiveName(HiveId hive) {
@@ -215,6 +269,10 @@ const char* HiveName(HiveId hive) {
 
 LONG ReadHive(HiveId hive, const RegKey*& root) {
   root = nullptr;
+  if (BatchHive* own = BatchCopy(hive); own != nullptr && own->loaded) {
+    root = WithPresented(hive, own->root);
+    return ERROR_SUCCESS;
+  }
   const std::string path = HivePath(hive);
   HiveCache& cache = State().cache[hive];
   struct stat st{};
@@ -271,20 +329,14 @@ bool IsPresented(HiveId hive, std::string_view topName) {
 }
 
 LONG ChangeHive(HiveId hive, const HiveChange& change) {
+  if (BatchHive* own = BatchCopy(hive); own != nullptr) return ChangeInBatch(hive, *own, change);
   const std::string directory = CurrentDirectory();
   const std::string path = HivePath(hive);
   if (!MakeDirectories(directory)) return ERROR_CANTWRITE;
   LockedRewrite rewrite;
   if (!rewrite.Begin(path)) return ERROR_CANTWRITE;
-  struct stat st{};
-  const bool haveStat = rewrite.Existed() && stat(path.c_str(), &st) == 0;
   RegKey root;
-  ParseProblem problem;
-  if (!ParseHive(rewrite.Content(), HiveName(hive), haveStat ? TicksFromStat(st) : 0, root, problem)) {
-    Report(hive, path + ":" + std::to_string(problem.line) + ": " + problem.what);
-    return ERROR_BADDB;
-  }
-  Healthy(hive);
+  if (const LONG rc = ParseUnderLock(hive, path, rewrite, root); rc != ERROR_SUCCESS) return rc;
   bool changed = false;
   const LONG rc = change(root, Now(), changed);
   if (rc != ERROR_SUCCESS || !changed) return rc;
@@ -292,6 +344,43 @@ LONG ChangeHive(HiveId hive, const HiveChange& change) {
   if (std::fwrite(text.data(), 1, text.size(), rewrite.Stream()) != text.size()) return ERROR_CANTWRITE;
   if (!rewrite.Commit()) return ERROR_CANTWRITE;
   return ERROR_SUCCESS;
+}
+
+bool BeginBatch() {
+  Batch& batch = State().batch;
+  if (batch.open) return true;
+  const std::string directory = CurrentDirectory();
+  auto lock = std::make_unique<DirectoryLock>();
+  if (!MakeDirectories(directory) || !lock->Lock(directory)) return false;
+  batch.lock = std::move(lock);
+  batch.open = true;
+  batch.directory = directory;
+  return true;
+}
+
+bool InBatch() { return State().batch.open; }
+
+LONG EndBatch(std::unique_ptr<DirectoryLock>& released) {
+  Batch& batch = State().batch;
+  if (!batch.open) return ERROR_SUCCESS;
+  LONG result = ERROR_SUCCESS;
+  for (BatchHive& own : batch.hive) {
+    if (own.loaded && own.changed && result == ERROR_SUCCESS) {
+      const std::string text = FormatHive(own.root);
+      if (std::fwrite(text.data(), 1, text.size(), own.rewrite.Stream()) != text.size() || !own.rewrite.Commit()) {
+        result = ERROR_CANTWRITE;
+      }
+    }
+    own.rewrite.Abort();
+    own.loaded = false;
+    own.changed = false;
+    own.root.values.clear();
+    own.root.subkeys.clear();
+  }
+  batch.open = false;
+  batch.directory.clear();
+  released = std::move(batch.lock);
+  return result;
 }
 
 void SetDirectoryOverride(const std::string& directory) { State().directoryOverride = directory; }

@@ -9,9 +9,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "platform/base/locked_rewrite.h"
 #include "platform/base/win_types.h"
 #include "platform/registry/hive_text.h"
 #include "platform/registry/presented_keys.h"
@@ -33,9 +35,25 @@ bool IsPresented(HiveId hive, std::string_view topName);
 
 // Applies `change` to the hive's current content under the lock and saves the
 // result when the change succeeded and said it changed something. `now` is the
-// clock's time in FILETIME ticks.
+// clock's time in FILETIME ticks. A change that fails leaves `root` as it was.
+// In a batch of this directory the change goes to the batch's copy instead.
 using HiveChange = std::function<LONG(RegKey& root, std::uint64_t now, bool& changed)>;
 LONG ChangeHive(HiveId hive, const HiveChange& change);
+
+// A batch makes several changes one: BeginBatch takes the directory's lock
+// and holds it; each hive is read once under it, when first changed, and
+// every change and every read of it until EndBatch works on that copy; EndBatch
+// saves each changed hive (a temporary file renamed over it) and releases
+// the lock. Another process therefore sees all the batch's changes of a hive
+// or none. False when the lock cannot be taken (no batch is open then, and
+// changes go to the files one by one). EndBatch returns the first failure
+// to save, ERROR_SUCCESS when all were saved.
+// `released` receives the lock, to be released by the caller once it holds
+// nothing else: releasing it runs what waited for this thread to hold no
+// directory lock (RunWhenNoDirectoryLock).
+bool BeginBatch();
+LONG EndBatch(std::unique_ptr<DirectoryLock>& released);
+bool InBatch();
 
 // The clock (nanoseconds of real time since 1970) against which a file's
 // stamps are judged old enough for its parsed content to be kept while its

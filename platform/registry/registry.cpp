@@ -1,8 +1,11 @@
 #include "platform/registry/registry.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <memory>
 #include <mutex>
+#include <thread>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
@@ -32,6 +35,30 @@ struct OpenKey {
 std::mutex& Mutex() {
   static std::mutex* mutex = new std::mutex;
   return *mutex;
+}
+
+// The thread whose batch is open and how deeply its batches nest; guarded by
+// Mutex().
+struct BatchOwner {
+  std::thread::id thread;
+  int depth = 0;
+};
+
+BatchOwner& Owner() {
+  static auto* owner = new BatchOwner;
+  return *owner;
+}
+
+std::condition_variable& BatchEnded() {
+  static auto* ended = new std::condition_variable;
+  return *ended;
+}
+
+// The registry's mutex, once no other thread's batch is open.
+std::unique_lock<std::mutex> Acquire() {
+  std::unique_lock<std::mutex> lock(Mutex());
+  BatchEnded().wait(lock, [] { return Owner().depth == 0 || Owner().thread == std::this_thread::get_id(); });
+  return lock;
 }
 
 std::unordered_set<const OpenKey*>& Handles() {
@@ -258,12 +285,12 @@ LONG FindParent(RegKey& key, const std::vector<std::string>& sub, RegKey*& paren
 }  // namespace
 
 LONG RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, REGSAM samDesired, PHKEY phkResult) {
-  std::lock_guard<std::mutex> lock(Mutex());
+  const auto lock = Acquire();
   return OpenLocked(hKey, lpSubKey, samDesired, phkResult);
 }
 
 LONG RegOpenKeyA(HKEY hKey, LPCSTR lpSubKey, PHKEY phkResult) {
-  std::lock_guard<std::mutex> lock(Mutex());
+  const auto lock = Acquire();
   HiveId hive{};
   if (phkResult != nullptr && (lpSubKey == nullptr || *lpSubKey == '\0') && PredefinedHive(hKey, hive)) {
     *phkResult = hKey;
@@ -274,17 +301,17 @@ LONG RegOpenKeyA(HKEY hKey, LPCSTR lpSubKey, PHKEY phkResult) {
 
 LONG RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, LPSTR, DWORD, REGSAM samDesired, void*, PHKEY phkResult,
                      LPDWORD lpdwDisposition) {
-  std::lock_guard<std::mutex> lock(Mutex());
+  const auto lock = Acquire();
   return CreateLocked(hKey, lpSubKey, samDesired, phkResult, lpdwDisposition);
 }
 
 LONG RegCreateKeyA(HKEY hKey, LPCSTR lpSubKey, PHKEY phkResult) {
-  std::lock_guard<std::mutex> lock(Mutex());
+  const auto lock = Acquire();
   return CreateLocked(hKey, lpSubKey, KEY_ALL_ACCESS, phkResult, nullptr);
 }
 
 LONG RegCloseKey(HKEY hKey) {
-  std::lock_guard<std::mutex> lock(Mutex());
+  const auto lock = Acquire();
   HiveId hive{};
   if (PredefinedHive(hKey, hive)) return ERROR_SUCCESS;
   const auto* open = reinterpret_cast<const OpenKey*>(hKey);
@@ -294,7 +321,7 @@ LONG RegCloseKey(HKEY hKey) {
 }
 
 LONG RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD, LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData) {
-  std::lock_guard<std::mutex> lock(Mutex());
+  const auto lock = Acquire();
   Target target;
   LONG rc = Resolve(hKey, target);
   if (rc != ERROR_SUCCESS) return rc;
@@ -308,7 +335,7 @@ LONG RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD, LPDWORD lpType, LP
 }
 
 LONG RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType, const BYTE* lpData, DWORD cbData) {
-  std::lock_guard<std::mutex> lock(Mutex());
+  const auto lock = Acquire();
   if (lpData == nullptr && cbData != 0) return ERROR_INVALID_PARAMETER;
   const std::string name = lpValueName != nullptr ? lpValueName : "";
   if (!platform::registry::IsStorableValueName(name)) return ERROR_INVALID_PARAMETER;
@@ -322,7 +349,7 @@ LONG RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType, const BY
 }
 
 LONG RegDeleteValueA(HKEY hKey, LPCSTR lpValueName) {
-  std::lock_guard<std::mutex> lock(Mutex());
+  const auto lock = Acquire();
   const std::string name = lpValueName != nullptr ? lpValueName : "";
   return ChangeKey(hKey, KEY_SET_VALUE, {}, [&](RegKey& key, std::uint64_t now, bool& changed) {
     if (!key.RemoveValue(name)) return ERROR_FILE_NOT_FOUND;
@@ -333,7 +360,7 @@ LONG RegDeleteValueA(HKEY hKey, LPCSTR lpValueName) {
 }
 
 LONG RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey) {
-  std::lock_guard<std::mutex> lock(Mutex());
+  const auto lock = Acquire();
   if (lpSubKey == nullptr) return ERROR_INVALID_PARAMETER;
   std::vector<std::string> sub;
   if (LONG rc = SplitSubKey(lpSubKey, sub); rc != ERROR_SUCCESS) return rc;
@@ -361,7 +388,7 @@ LONG RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey) {
 }
 
 LONG RegDeleteTreeA(HKEY hKey, LPCSTR lpSubKey) {
-  std::lock_guard<std::mutex> lock(Mutex());
+  const auto lock = Acquire();
   std::vector<std::string> sub;
   if (LONG rc = SplitSubKey(lpSubKey, sub); rc != ERROR_SUCCESS) return rc;
   return ChangeKey(hKey, kAnyWrite, sub, [&](RegKey& key, std::uint64_t now, bool& changed) {
@@ -384,7 +411,7 @@ LONG RegDeleteTreeA(HKEY hKey, LPCSTR lpSubKey) {
 
 LONG RegEnumKeyExA(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lpcchName, LPDWORD, LPSTR lpClass,
                    LPDWORD lpcchClass, PFILETIME lpftLastWriteTime) {
-  std::lock_guard<std::mutex> lock(Mutex());
+  const auto lock = Acquire();
   Target target;
   LONG rc = Resolve(hKey, target);
   if (rc != ERROR_SUCCESS) return rc;
@@ -402,7 +429,7 @@ LONG RegEnumKeyExA(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lpcchName, LP
 
 LONG RegEnumValueA(HKEY hKey, DWORD dwIndex, LPSTR lpValueName, LPDWORD lpcchValueName, LPDWORD, LPDWORD lpType,
                    LPBYTE lpData, LPDWORD lpcbData) {
-  std::lock_guard<std::mutex> lock(Mutex());
+  const auto lock = Acquire();
   Target target;
   LONG rc = Resolve(hKey, target);
   if (rc != ERROR_SUCCESS) return rc;
@@ -421,7 +448,7 @@ LONG RegQueryInfoKeyA(HKEY hKey, LPSTR lpClass, LPDWORD lpcchClass, LPDWORD, LPD
                       LPDWORD lpcbMaxSubKeyLen, LPDWORD lpcbMaxClassLen, LPDWORD lpcValues,
                       LPDWORD lpcbMaxValueNameLen, LPDWORD lpcbMaxValueLen, LPDWORD lpcbSecurityDescriptor,
                       PFILETIME lpftLastWriteTime) {
-  std::lock_guard<std::mutex> lock(Mutex());
+  const auto lock = Acquire();
   Target target;
   LONG rc = Resolve(hKey, target);
   if (rc != ERROR_SUCCESS) return rc;
@@ -449,25 +476,55 @@ LONG RegQueryInfoKeyA(HKEY hKey, LPSTR lpClass, LPDWORD lpcchClass, LPDWORD, LPD
 namespace platform::registry {
 
 void SetDirectory(const std::string& directory) {
-  std::lock_guard<std::mutex> lock(Mutex());
+  const auto lock = Acquire();
   detail::SetDirectoryOverride(directory);
 }
 
 std::string Directory() {
-  std::lock_guard<std::mutex> lock(Mutex());
+  const auto lock = Acquire();
   return detail::CurrentDirectory();
 }
 
 std::string LastHiveError() {
-  std::lock_guard<std::mutex> lock(Mutex());
+  const auto lock = Acquire();
   return detail::LastProblem();
 }
 
 void SetPresentedKeysSource(HKEY hive, PresentedKeysSource source) {
   detail::HiveId id{};
   if (!PredefinedHive(hive, id)) return;
-  std::lock_guard<std::mutex> lock(Mutex());
+  const auto lock = Acquire();
   detail::SetPresentedSource(id, source);
+}
+
+Batch::Batch() {
+  const auto lock = Acquire();
+  BatchOwner& owner = Owner();
+  if (owner.depth == 0) {
+    if (!detail::BeginBatch()) return;
+    owner.thread = std::this_thread::get_id();
+  }
+  ++owner.depth;
+  open_ = true;
+}
+
+Batch::~Batch() { Commit(); }
+
+LONG Batch::Commit() {
+  if (!open_) return ERROR_SUCCESS;
+  open_ = false;
+  std::unique_ptr<DirectoryLock> held;
+  LONG rc = ERROR_SUCCESS;
+  {
+    const auto lock = Acquire();
+    if (--Owner().depth > 0) return ERROR_SUCCESS;
+    rc = detail::EndBatch(held);
+  }
+  BatchEnded().notify_all();
+  // Released without the registry's mutex: what waited for this thread to
+  // hold no directory lock may use the registry.
+  held.reset();
+  return rc;
 }
 
 std::string HiveFileName(HKEY hive) {

@@ -88,4 +88,29 @@ std::string LastHiveError();
 // The hive file's name in the registry directory ("HKEY_LOCAL_MACHINE.reg").
 std::string HiveFileName(HKEY hive);
 
+// Makes every registry change this thread makes while it is open one change
+// of each hive: it holds the registry directory's lock from its start, each
+// hive is read once under it, the calls within see their own changes, and
+// the end saves each changed hive whole, so that another process sees all of
+// them or none and never a key deleted and created again. Other threads of
+// the process wait for it to end. A batch opened within another joins it;
+// the outermost saves. There is no undoing: a call that fails keeps what the
+// calls before it changed, as without a batch. When the lock cannot be taken
+// the calls change the files one by one (and fail as they would).
+class Batch {
+ public:
+  Batch();
+  ~Batch();  // Commit(), unless it was called
+  Batch(const Batch&) = delete;
+  Batch& operator=(const Batch&) = delete;
+
+  // Ends the batch; the outermost saves and returns ERROR_CANTWRITE when a
+  // hive could not be saved (that hive's file and those after it are left as
+  // they were), else ERROR_SUCCESS. An inner batch returns ERROR_SUCCESS.
+  LONG Commit();
+
+ private:
+  bool open_ = false;
+};
+
 }  // namespace platform::registry

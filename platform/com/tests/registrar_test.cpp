@@ -6,8 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 #include "platform/com/com_resources.h"
 #include "platform/com/tests/registry_reading.h"
+#include "testing/child_process.h"
 #include "testing/test_environment.h"
 
 namespace {
@@ -222,6 +226,106 @@ TEST_F(RegistrarTest, RegistryResourcesBelongToTheirModule) {
   EXPECT_EQ(registrar.RegisterResource(nullptr, 4102), HRESULT_FROM_WIN32(ERROR_RESOURCE_NAME_NOT_FOUND));
   ASSERT_EQ(registrar.RegisterResource(other, 4102), S_OK);
   EXPECT_EQ(String(HKEY_CLASSES_ROOT, "Theirs"), "other module");
+}
+
+// Several processes run the same registration again and again, each also
+// keeping keys of its own, while others read a class key that exists before
+// and after every run. A run deletes that key and writes it again; no other
+// process may ever see it gone or half written, through a new handle or one
+// held open the whole time, and no process's own writes may be lost.
+TEST_F(RegistrarTest, RegistrationsInSeveralProcessesAreEachOneChange) {
+  constexpr const char* kRacing = R"(
+HKCR
+{
+    NoRemove CLSID
+    {
+        ForceRemove {B5E0936A-2C47-4F1D-8E6B-7A19D4C30E25} = s 'Sample Band'
+        {
+            InprocServer32 = s '%MODULE%'
+            {
+                val ThreadingModel = s 'apartment'
+            }
+            ForceRemove Programmable
+        }
+    }
+}
+HKLM
+{
+    NoRemove Software
+    {
+        NoRemove Race
+        {
+            'writer %WRITER%'
+            {
+                val Round = d %ROUND%
+            }
+        }
+    }
+}
+)";
+  constexpr int kWriters = 4;
+  constexpr int kRounds = 20;
+  constexpr int kReaders = 2;
+  registrar.AddReplacement("WRITER", "0");
+  registrar.AddReplacement("ROUND", "0");
+  ASSERT_EQ(registrar.RegisterScript(kRacing), S_OK) << registrar.LastError();
+  const std::string stop = sandbox().Root() + "/writers-done";
+  const std::string server = kBand + "\\InprocServer32";
+
+  std::vector<std::unique_ptr<testing_support::ChildProcess>> readers;
+  for (int r = 0; r < kReaders; ++r) {
+    readers.push_back(std::make_unique<testing_support::ChildProcess>([&] {
+      HKEY held = nullptr;
+      ASSERT_EQ(RegOpenKeyExA(HKEY_CLASSES_ROOT, server.c_str(), 0, KEY_READ, &held), ERROR_SUCCESS);
+      int misses = 0;
+      LONG heldFailure = ERROR_SUCCESS;
+      int reads = 0;
+      // At least a few reads, then on until every writer has finished.
+      for (; reads < 50 || !testing_support::FileExists(stop); ++reads) {
+        if (String(HKEY_CLASSES_ROOT, server) != kModule ||
+            String(HKEY_CLASSES_ROOT, server, "ThreadingModel") != "apartment" ||
+            !KeyExists(HKEY_CLASSES_ROOT, kBand + "\\Programmable")) {
+          ++misses;
+        }
+        DWORD type = 0;
+        DWORD size = 0;
+        const LONG rc = RegQueryValueExA(held, "", nullptr, &type, nullptr, &size);
+        if (rc != ERROR_SUCCESS && heldFailure == ERROR_SUCCESS) heldFailure = rc;
+      }
+      RegCloseKey(held);
+      EXPECT_EQ(misses, 0) << "of " << reads << " reads";
+      EXPECT_EQ(heldFailure, ERROR_SUCCESS) << "through the handle held open";
+    }));
+  }
+  std::vector<std::unique_ptr<testing_support::ChildProcess>> writers;
+  for (int w = 1; w <= kWriters; ++w) {
+    writers.push_back(std::make_unique<testing_support::ChildProcess>([&, w] {
+      const std::string own = "Software\\Race\\own " + std::to_string(w);
+      for (int round = 1; round <= kRounds; ++round) {
+        Registrar mine;
+        mine.AddReplacement("Module", kModule);
+        mine.AddReplacement("WRITER", std::to_string(w));
+        mine.AddReplacement("ROUND", std::to_string(round));
+        ASSERT_EQ(mine.RegisterScript(kRacing), S_OK) << mine.LastError();
+        // A plain change of its own between the runs, outside any script.
+        testing_support::SetRegistryString(HKEY_LOCAL_MACHINE, own, "r" + std::to_string(round), "x");
+      }
+    }));
+  }
+  for (auto& writer : writers) EXPECT_TRUE(writer->Wait());
+  testing_support::WriteFileBytes(stop, "");
+  for (auto& reader : readers) EXPECT_TRUE(reader->Wait());
+
+  EXPECT_EQ(String(HKEY_CLASSES_ROOT, server), kModule);
+  for (int w = 0; w <= kWriters; ++w) {
+    EXPECT_EQ(Number(HKEY_LOCAL_MACHINE, "Software\\Race\\writer " + std::to_string(w), "Round"),
+              w == 0 ? 0u : static_cast<DWORD>(kRounds))
+        << w;
+    if (w == 0) continue;
+    EXPECT_EQ(ValueNames(HKEY_LOCAL_MACHINE, "Software\\Race\\own " + std::to_string(w)).size(),
+              static_cast<std::size_t>(kRounds))
+        << w;
+  }
 }
 
 }  // namespace

@@ -864,6 +864,61 @@ TEST_F(RegistryTest, FailedSaveKeepsTheOldFile) {
   platform::registry::SetDirectory(sandbox_.RegistryDir());
 }
 
+// A batch's changes, nested batches' included, reach the file together at
+// the outermost end; the calls within see them at once.
+TEST_F(RegistryTest, BatchSavesItsChangesTogetherAtItsEnd) {
+  HKEY before = Create("Software\\Batch");
+  ASSERT_EQ(SetString(before, "Old", "kept"), ERROR_SUCCESS);
+  const std::string saved = ReadFileBytes(HivePath());
+  {
+    platform::registry::Batch outer;
+    ASSERT_EQ(RegDeleteTreeA(HKEY_LOCAL_MACHINE, "Software\\Batch"), ERROR_SUCCESS);
+    {
+      platform::registry::Batch inner;
+      HKEY again = Create("Software\\Batch\\Sub");
+      ASSERT_EQ(SetString(again, "New", "made"), ERROR_SUCCESS);
+      EXPECT_EQ(inner.Commit(), ERROR_SUCCESS);
+    }
+    EXPECT_EQ(ReadFileBytes(HivePath()), saved) << "nothing is saved before the outermost end";
+    EXPECT_EQ(Query(Open("Software\\Batch\\Sub"), "New"), std::string("made\0", 5));
+    LONG rc = 0;
+    Query(before, "Old", nullptr, &rc);
+    EXPECT_EQ(rc, ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(outer.Commit(), ERROR_SUCCESS);
+  }
+  EXPECT_NE(ReadFileBytes(HivePath()), saved);
+  ReloadFromCopy();
+  EXPECT_EQ(Query(Open("Software\\Batch\\Sub"), "New"), std::string("made\0", 5));
+  LONG rc = 0;
+  Query(Open("Software\\Batch"), "Old", nullptr, &rc);
+  EXPECT_EQ(rc, ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(RegistryTest, BatchThatCannotBeSavedKeepsTheOldFile) {
+  HKEY key = Create("Software\\Save");
+  ASSERT_EQ(SetString(key, "Old", "kept"), ERROR_SUCCESS);
+  const std::string before = ReadFileBytes(HivePath());
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{16, 16};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    platform::registry::Batch batch;
+    const bool within = SetString(key, "New", std::string(100, 'x')) == ERROR_SUCCESS;
+    _exit(within && batch.Commit() == ERROR_CANTWRITE ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(ReadFileBytes(HivePath()), before);
+  std::vector<std::string> leftovers;
+  for (const auto& entry : std::filesystem::directory_iterator(sandbox_.RegistryDir())) {
+    leftovers.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(leftovers, std::vector<std::string>{"HKEY_LOCAL_MACHINE.reg"});
+}
+
 TEST_F(RegistryTest, ReadOnlyDirectoryKeepsTheOldFile) {
   if (geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
   HKEY key = Create("Software\\Save");
