@@ -122,6 +122,7 @@ class Canvas {
 
   DialogDrawing Framed(const std::string& top) const {
     DialogDrawing out;
+    out.clashes = clashes_;
     auto frameLine = [&](const std::string& line) {
       out.lines.push_back(line);
       out.owners.emplace_back(TextWidth(line), 0);
@@ -380,7 +381,7 @@ std::optional<Piece> PieceOf(const TerminalControl& c, const Box& b, int room) {
       break;
     }
     case ControlRole::kEdit:
-      face = std::max(face, tw + 2 + 4);
+      face = std::max(face, tw + 2 + 2);
       least = std::min(face, tw + 2 + 8);
       break;
     case ControlRole::kListBox:
@@ -410,7 +411,10 @@ constexpr int kGap = 1;
 // them when they fit there, else moved apart, into the room there is, and
 // made narrower (fields first, labels last) when there is not enough.
 // Returns false when labels had to be cut.
-bool Pack(std::vector<Piece*> pieces, int lo, int hi) {
+bool Pack(std::vector<Piece*> pieces, int lo, int hi, int pad) {
+  // Inside a frame a blank stays before a text; a numbered control has its
+  // focus mark there.
+  auto first = [&](const Piece* p) { return lo + (p->mark != 0 ? 0 : pad); };
   std::stable_sort(pieces.begin(), pieces.end(), [](const Piece* a, const Piece* b) { return a->want < b->want; });
   const std::size_t n = pieces.size();
   bool whole = true;
@@ -420,7 +424,7 @@ bool Pack(std::vector<Piece*> pieces, int lo, int hi) {
     int worst = -1;
     int over = 0;
     for (std::size_t i = 0; i < n; ++i) {
-      left[i] = lo;
+      left[i] = first(pieces[i]);
       for (std::size_t j = 0; j < i; ++j) {
         if (pieces[j]->Meets(*pieces[i])) left[i] = std::max(left[i], left[j] + pieces[j]->width + kGap);
       }
@@ -454,7 +458,7 @@ bool Pack(std::vector<Piece*> pieces, int lo, int hi) {
   // Where the template wants them, then back from the right edge.
   std::vector<int> at(n);
   for (std::size_t i = 0; i < n; ++i) {
-    at[i] = std::max(pieces[i]->want, lo);
+    at[i] = std::max(pieces[i]->want, first(pieces[i]));
     for (std::size_t j = 0; j < i; ++j) {
       if (pieces[j]->Meets(*pieces[i])) at[i] = std::max(at[i], at[j] + pieces[j]->width + kGap);
     }
@@ -803,7 +807,7 @@ DialogDrawing LayOutDialog(const DialogSnapshot& snap, const std::vector<Termina
       // What it holds moves with it.
       for (Piece* p : inside) p->want += g.start - g.want;
     }
-    whole = Pack(inside, lo, hi) && whole;
+    whole = Pack(inside, lo, hi, holder >= 0 ? 1 : 0) && whole;
     for (Piece* p : inside) {
       if (p->group) order.push_back(static_cast<int>(p - pieces.data()));
     }

@@ -59,6 +59,7 @@ constexpr int kDefaultColumns = 80;
 struct DialogDrawing {
   std::vector<std::string> lines;
   std::vector<std::vector<int>> owners;
+  int clashes = 0;  // cells two controls were drawn into (kept for the first)
 };
 
 DialogDrawing LayOutDialog(const DialogSnapshot& snap, const std::vector<TerminalControl>& controls,
