@@ -750,6 +750,54 @@ TEST_F(TerminalTest, MenusAreNumberedListsWithSubmenus) {
   }
 }
 
+// A number means one item whatever the state: greyed, the item keeps it
+// and is refused with one line.
+TEST_F(TerminalTest, AMenuItemKeepsItsNumberWhenGreyed) {
+  HWND owner = OwnerWindow();
+  for (const bool greyed : {false, true}) {
+    Terminal terminal("2\n");
+    HMENU menu = CreatePopupMenu();
+    AppendMenuA(menu, MF_STRING, 101, "Logout ...");
+    AppendMenuA(menu, MF_STRING | (greyed ? MF_GRAYED : 0), 102, "Record");
+    AppendMenuA(menu, MF_STRING, 103, "Global Options...");
+    const int chosen = static_cast<int>(TrackPopupMenu(menu, TPM_RETURNCMD, 0, 0, 0, owner, nullptr));
+    DestroyMenu(menu);
+    const std::string screen = terminal.Screen();
+    EXPECT_TRUE(Has(screen, "|  3   Global Options...\n")) << screen;
+    EXPECT_EQ(chosen, greyed ? 0 : 102) << screen;
+    EXPECT_EQ(Has(screen, "|  2   Record  (not available)\n"), greyed) << screen;
+    EXPECT_EQ(Has(screen, "\"Record\" is not available."), greyed) << screen;
+  }
+}
+
+// The parts of a time on one line, joined by ":", named by the format
+// label after them rather than by whichever label is nearest.
+TEST_F(TerminalTest, APartOfAValueIsNamedByItsFormat) {
+  using namespace platform::ui;
+  DialogTemplate t;
+  t.id = kSignIn;
+  t.caption = "Timeout";
+  t.cx = 260;
+  t.cy = 60;
+  t.style = WS_POPUP | WS_CAPTION | DS_MODALFRAME;
+  t.items = {
+      LText("Set logon session timeout", IDC_STATIC, 16, 12, 100, 8),
+      EditText(kName, 120, 10, 22, 14, ES_NUMBER),
+      CText(":", IDC_STATIC, 144, 12, 8, 8),
+      LText("(hh:mm format)", IDC_STATIC, 184, 12, 60, 8),
+      EditText(kPassword, 154, 10, 22, 14, ES_NUMBER),
+      DefPushButton("OK", IDOK, 100, 40, 50, 14),
+  };
+  RegisterDialogTemplate(t);
+  Terminal terminal("1 x1\n2 y2\n");
+  CPlainDialog dlg;
+  dlg.DoModal();
+  const auto below = terminal.Below();
+  ASSERT_GE(below.size(), 3u) << terminal.Screen();
+  EXPECT_TRUE(Has(below[1], "Only digits can be typed into \"Hours\"")) << below[1];
+  EXPECT_TRUE(Has(below[2], "Only digits can be typed into \"Minutes\"")) << below[2];
+}
+
 // --- file dialogs ---
 
 constexpr char kFilter[] = "Morvidex File (*.mqv)\0*.mqv\0All Files(*.*)\0*.*\0";
