@@ -20,6 +20,7 @@ using platform::ui::DialogSnapshot;
 struct Field {
   int id;
   const char* label;
+  const char* drawn = nullptr;  // the text on its line, where not its label: a part of a value
 };
 
 // The line of the drawing that holds the label holds the field's number too.
@@ -38,7 +39,7 @@ void ExpectBeside(const DialogSnapshot& snap, const std::vector<Field>& fields) 
     EXPECT_EQ(control->label, f.label);
     bool beside = false;
     for (const auto& l : lines) {
-      const std::size_t at = l.find(f.label);
+      const std::size_t at = l.find(f.drawn != nullptr ? f.drawn : f.label);
       if (at == std::string::npos) continue;
       const std::string number = std::to_string(control->number) + "[";
       beside = l.find(number) != std::string::npos;
@@ -61,8 +62,9 @@ TEST_F(TemplatesTest, TheOptionsFieldsSitBesideTheirLabels) {
     EXPECT_EQ(dlg.DoModal(browser), IDCANCEL);
   }
   ExpectBeside(ui().LastDialog(IDD_GLOBALSETTINGS)->ended, {{IDC_OPTIONS_DEFAULT_USER, "Set default user"},
-                                                           {IDC_OPTIONS_HOURS, "Set logon session timeout"},
-                                                           {IDC_OPTIONS_MINUTES, "(hh:mm format)"}});
+                                                           // The parts of the time, named by its format.
+                                                           {IDC_OPTIONS_HOURS, "Hours", "Set logon session timeout"},
+                                                           {IDC_OPTIONS_MINUTES, "Minutes", "(hh:mm format)"}});
   DestroyWindow(browser);
 }
 

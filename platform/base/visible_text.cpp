@@ -80,6 +80,26 @@ std::vector<std::string> VisibleLines(std::string_view text) {
   return lines;
 }
 
+std::vector<std::string> LaidOutLines(std::string_view text) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= text.size(); ++i) {
+    if (i < text.size() && text[i] != '\n' && text[i] != '\r') continue;
+    std::string laid;
+    std::size_t from = start;
+    for (std::size_t k = start; k <= i; ++k) {
+      if (k < i && text[k] != '\t') continue;
+      laid += Visible(text.substr(from, k - from));
+      if (k < i) laid += std::string(kTabStop - TextWidth(laid) % kTabStop, ' ');
+      from = k + 1;
+    }
+    out.push_back(std::move(laid));
+    if (i + 1 < text.size() && text[i] == '\r' && text[i + 1] == '\n') ++i;
+    start = i + 1;
+  }
+  return out;
+}
+
 std::vector<std::string> CodePoints(const std::string& s) {
   std::vector<std::string> out;
   for (std::size_t i = 0; i < s.size();) {

@@ -28,6 +28,14 @@ std::string Visible(std::string_view text);
 // label's), each made Visible(): "\r\n", "\n" and "\r" end a line.
 std::vector<std::string> VisibleLines(std::string_view text);
 
+// The lines of a text the program lays out itself (a box's text, a label's),
+// which may quote texts from outside: its line ends break lines as in
+// VisibleLines(), a tab moves on to the next multiple of kTabStop columns of
+// its line as spaces, and everything else is made Visible(). Spaces and line
+// breaks command no terminal, so a quoted text gains nothing by them.
+constexpr std::size_t kTabStop = 8;
+std::vector<std::string> LaidOutLines(std::string_view text);
+
 // The characters (code points) of a UTF-8 text, each as its bytes; a byte
 // that begins no character is one by itself.
 std::vector<std::string> CodePoints(const std::string& text);

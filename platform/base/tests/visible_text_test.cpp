@@ -11,6 +11,7 @@
 namespace {
 
 using platform::CodePoints;
+using platform::LaidOutLines;
 using platform::Visible;
 using platform::VisibleLines;
 
@@ -60,6 +61,23 @@ TEST(TerminalTextTest, ATextOfSeveralLinesBreaksOnlyAtItsLineEnds) {
       {"a\x1b[1A\n\tb\x85", {R"(a\x1b[1A)", R"(\tb\x85)"}},
   };
   for (const auto& c : cases) EXPECT_EQ(VisibleLines(c.raw), c.lines) << c.lines.front();
+}
+
+// A text the program lays out: tabs go on to the next multiple of 8
+// columns of their line, counted as shown (an escape is as wide as it is
+// drawn); every other control stays an escape.
+TEST(TerminalTextTest, ALaidOutTextHasItsTabsAsColumns) {
+  struct Case {
+    std::string raw;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"Updated Urls: \t\t0", {"Updated Urls:           0"}},
+      {"done !\nTotal Urls exported: \t1", {"done !", "Total Urls exported:    1"}},
+      {"\tx\r\nabcdefgh\ty", {"        x", "abcdefgh        y"}},
+      {"\xc3\xa9\t.", {"\xc3\xa9       ."}},
+      {"\x1b\t\x07[\r", {R"(\x1b    \x07[)", ""}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(LaidOutLines(c.raw), c.lines) << c.lines.front();
 }
 
 TEST(TerminalTextTest, CharactersAreCountedAsTheyAreShown) {

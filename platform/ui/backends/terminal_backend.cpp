@@ -2,6 +2,7 @@
 
 #include <fnmatch.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -341,6 +343,20 @@ TerminalBackend::TerminalBackend(std::FILE* in, std::FILE* out, std::FILE* notic
 
 bool TerminalBackend::Interactive() const { return in_ != nullptr; }
 
+void TerminalBackend::SetColumns(int columns) { columns_ = columns; }
+
+int TerminalBackend::Columns() const {
+  if (columns_ > 0) return columns_;
+  winsize size{};
+  const int fd = out_ != nullptr ? fileno(out_) : -1;
+  if (fd >= 0 && isatty(fd) == 1 && ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  if (const char* env = std::getenv("COLUMNS"); env != nullptr && AllDigits(env) && std::strlen(env) < 5) {
+    const int n = std::atoi(env);
+    if (n > 0) return n;
+  }
+  return kDefaultColumns;
+}
+
 bool TerminalBackend::InputIsTerminal() const {
   const int fd = in_ != nullptr ? fileno(in_) : -1;
   return fd >= 0 && isatty(fd) == 1;
@@ -486,9 +502,10 @@ int TerminalBackend::ShowMessageBox(const MessageBoxRequest& box) {
   const char* icon = IconWord(box.style);
   std::string frame = "+-- " + Visible(box.caption) + (icon != nullptr ? std::string(" (") + icon + ")" : "") + " --";
   std::fprintf(out_, "\n%s\n", frame.c_str());
-  // The text's line breaks are the program's own.
+  // The text's line breaks and tabs are the program's own layout; what it
+  // quotes from outside is shown with escapes all the same.
   const std::vector<std::string> lines = VisibleLines(box.text);
-  for (const std::string& line : lines) std::fprintf(out_, "| %s\n", line.c_str());
+  for (const std::string& line : LaidOutLines(box.text)) std::fprintf(out_, "| %s\n", line.c_str());
   std::string choices;
   for (int i = 0; i < count; ++i) {
     const char* label = ButtonLabel(ButtonId(box.style, i));
@@ -519,9 +536,9 @@ int TerminalBackend::ShowMessageBox(const MessageBoxRequest& box) {
 
 void TerminalBackend::DrawSession(DialogSession& session, const std::string& note) {
   const DialogSnapshot snap = session.Snapshot();
-  const auto controls = TerminalControls(snap);
+  const auto controls = TerminalControls(snap, &session.Template());
   std::fprintf(out_, "\n");
-  for (const std::string& line : DrawDialog(snap, controls)) {
+  for (const std::string& line : DrawDialog(snap, controls, Columns())) {
     std::fprintf(out_, "%s\n", line.c_str());
   }
   // A note's line breaks are the backend's own; what it quotes is visible
@@ -553,7 +570,7 @@ void TerminalBackend::RunModalDialog(DialogSession& session) {
 }
 
 std::string TerminalBackend::Prompted(DialogSession& s, int number) {
-  const auto controls = TerminalControls(s.Snapshot());
+  const auto controls = TerminalControls(s.Snapshot(), &s.Template());
   const TerminalControl* c = ByNumber(controls, number);
   if (c == nullptr) return "There is no control " + std::to_string(number) + ".";
   if (std::string why = Unavailable(*c); !why.empty()) return why;
@@ -611,7 +628,7 @@ std::string TerminalBackend::Act(DialogSession& s, const std::string& raw) {
     const InputResult r = s.CloseBox();
     return r == InputResult::kNoCloseBox ? "This dialog has no close box." : "";
   }
-  const auto controls = TerminalControls(s.Snapshot());
+  const auto controls = TerminalControls(s.Snapshot(), &s.Template());
   if (word.rfind("clear ", 0) == 0) {
     const TerminalControl* c = ByNumber(controls, Number(Trim(word.substr(6))));
     if (c == nullptr || c->Kind() != ControlRole::kEdit) return "clear takes the number of a field.";
@@ -668,6 +685,8 @@ int TerminalBackend::TrackPopupMenu(MenuRequest& menu) {
   std::string note;
   for (;;) {
     std::fprintf(out_, "\n+-- %s --\n", shown->title.empty() ? "Menu" : Visible(shown->title).c_str());
+    // Every item has its number, greyed ones too, so that a number means
+    // one item whatever the state.
     std::vector<const MenuItemView*> numbered;
     for (const auto& item : shown->items) {
       if (item.separator) {
@@ -677,12 +696,9 @@ int TerminalBackend::TrackPopupMenu(MenuRequest& menu) {
       const std::string mark = item.checked ? "* " : "  ";
       const std::string more = item.submenu != nullptr ? "  >" : "";
       const std::string label = Visible(item.Label());
-      if (item.Choosable()) {
-        numbered.push_back(&item);
-        std::fprintf(out_, "| %2zu %s%s%s\n", numbered.size(), mark.c_str(), label.c_str(), more.c_str());
-      } else {
-        std::fprintf(out_, "|  - %s%s%s  (not available)\n", mark.c_str(), label.c_str(), more.c_str());
-      }
+      numbered.push_back(&item);
+      std::fprintf(out_, "| %2zu %s%s%s%s\n", numbered.size(), mark.c_str(), label.c_str(), more.c_str(),
+                   item.Choosable() ? "" : "  (not available)");
     }
     if (!note.empty()) std::fprintf(out_, "  %s\n", Visible(note).c_str());
     note.clear();
@@ -705,10 +721,10 @@ int TerminalBackend::TrackPopupMenu(MenuRequest& menu) {
       item = numbered[static_cast<std::size_t>(n - 1)];
     } else if (n < 0) {
       item = shown->ItemByLabel(Trim(line));
-      if (item != nullptr && !item->Choosable()) {
-        note = "\"" + item->Label() + "\" is not available.";
-        continue;
-      }
+    }
+    if (item != nullptr && !item->Choosable()) {
+      note = "\"" + item->Label() + "\" is not available.";
+      continue;
     }
     if (item == nullptr) {
       note = "Type the number of an item, or 0 to close the menu.";

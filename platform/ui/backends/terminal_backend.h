@@ -13,9 +13,9 @@
 //   when the input is a terminal, which would keep it on the screen),
 //   "<number> on|off" for a check box, a button's name, "enter", "esc",
 //   "tab", "back", "close", "clear <number>" and "?" for help.
-// - Popup menus: a numbered list; a submenu opens by its number, greyed
-//   items are listed without one; "b" goes back, 0 or an empty line closes
-//   the menu.
+// - Popup menus: a numbered list; a submenu opens by its number; greyed
+//   items keep theirs, marked "(not available)", and are refused; "b" goes
+//   back, 0 or an empty line closes the menu.
 // - File dialogs: the title, the folder and the file types, then a path;
 //   "ls" lists the folder, "type <n>" picks another file type, an empty
 //   line cancels.
@@ -56,6 +56,11 @@ class TerminalBackend : public Backend {
   int TrackPopupMenu(MenuRequest& menu) override;
   FileDialogAnswer ShowFileDialog(const FileDialogRequest& request) override;
 
+  // The width dialogs are drawn for; 0 (the default) asks the output
+  // terminal, else $COLUMNS, else takes 80.
+  void SetColumns(int columns);
+  int Columns() const;
+
  protected:
   // Shows the prompt and reads one line of input; false at end of input. A
   // line longer than kLongestLine is refused, said so, and asked again.
@@ -78,6 +83,7 @@ class TerminalBackend : public Backend {
   std::FILE* in_;
   std::FILE* out_;
   std::FILE* notices_;
+  int columns_ = 0;
 };
 
 }  // namespace platform::ui

@@ -111,6 +111,12 @@ void RegisterDialogTemplate(HINSTANCE module, DialogTemplate tmpl) {
   R().foreign[{module, id}] = std::make_shared<const DialogTemplate>(std::move(tmpl));
 }
 
+std::vector<int> DialogTemplateIds() {
+  std::vector<int> ids;
+  for (const auto& [id, tmpl] : R().own) ids.push_back(id);
+  return ids;
+}
+
 std::shared_ptr<const DialogTemplate> FindDialogTemplate(HINSTANCE module, int id) {
   Resources& r = R();
   if (auto it = r.foreign.find({module, id}); it != r.foreign.end()) return it->second;

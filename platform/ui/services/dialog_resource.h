@@ -105,6 +105,8 @@ void RegisterDialogTemplate(DialogTemplate tmpl);
 void RegisterDialogTemplate(HINSTANCE module, DialogTemplate tmpl);
 // The template, or nullptr.
 std::shared_ptr<const DialogTemplate> FindDialogTemplate(HINSTANCE module, int id);
+// The ids of this program image's templates, ascending.
+std::vector<int> DialogTemplateIds();
 
 // The module whose resources the window library's dialog classes load
 // (ATL's resource instance). The module object sets it when it starts;

@@ -288,7 +288,7 @@ TEST_F(TerminalTest, ADialogIsDrawnFromItsSnapshotAlone) {
             "|                                        |\n"
             "|                             4<<OK>>    |\n"
             "|                                        |\n"
-            "|5[x] Later                              |\n"
+            "| 5[x] Later                             |\n"
             "+----------------------------------------+\n")
       << drawn;
 }
@@ -517,10 +517,11 @@ TEST_F(TerminalTest, ControlsKeepTheirNumbersWhateverTheirState) {
   const auto drawings = terminal.Drawings();
   const auto below = terminal.Below();
   ASSERT_EQ(drawings.size(), 8u) << terminal.Screen();
-  // Read-only and disabled: marked, and numbered all the same. A blank
-  // stays between a label and the focus mark.
+  // Read-only and disabled: marked, and numbered all the same; the focus
+  // is not marked on a field that cannot take input. A blank stays between
+  // a label and the focus mark.
   const std::string& first = drawings[0];
-  EXPECT_TRUE(Has(first, "Morvidex Login >-{alice           ")) << first;
+  EXPECT_TRUE(Has(first, "Morvidex Login  -{alice           ")) << first;
   EXPECT_TRUE(Has(first, "Morvidex Password  2[_____")) << first;
   EXPECT_TRUE(Has(first, "3[ ] Change login")) << first;
   EXPECT_TRUE(Has(first, "4<<Submit>>")) << first;
@@ -720,12 +721,12 @@ TEST_F(TerminalTest, MenusAreNumberedListsWithSubmenus) {
     int chosen;
   } cases[] = {
       {"1\n", 101},
-      {"2\n1\n", 201},
-      {"2\nb\n1\n", 101},
+      {"3\n1\n", 201},
+      {"3\nb\n1\n", 101},
       {"\n", 0},
       {"0\n", 0},
-      {"Record\n7\n2\n2\n", 202},
-      {"2\n", 0},  // the end of input closes it
+      {"Record\n7\n3\n2\n", 202},
+      {"3\n", 0},  // the end of input closes it
   };
   HWND owner = OwnerWindow();
   for (const auto& c : cases) {
@@ -734,8 +735,8 @@ TEST_F(TerminalTest, MenusAreNumberedListsWithSubmenus) {
     EXPECT_EQ(static_cast<int>(TrackPopupMenu(menu, TPM_RETURNCMD, 0, 0, 0, owner, nullptr)), c.chosen) << c.typed;
     DestroyMenu(menu);
     const std::string screen = terminal.Screen();
-    EXPECT_TRUE(Has(screen, "+-- Menu --\n|  1   Recall  Ctrl+1\n|  -   Record  (not available)\n|     ----------\n"
-                            "|  2   More  >\n+ number (0 or empty: close) > "))
+    EXPECT_TRUE(Has(screen, "+-- Menu --\n|  1   Recall  Ctrl+1\n|  2   Record  (not available)\n|     ----------\n"
+                            "|  3   More  >\n+ number (0 or empty: close) > "))
         << screen;
     if (std::string(c.typed).rfind("Record", 0) == 0) {
       EXPECT_TRUE(Has(screen, "\"Record\" is not available.")) << screen;
@@ -743,10 +744,58 @@ TEST_F(TerminalTest, MenusAreNumberedListsWithSubmenus) {
       EXPECT_TRUE(Has(screen, "+-- More --\n|  1   Settings...\n|  2 * Show toolbar\n+ number (0 or empty: close, b: back)"))
           << screen;
     }
-    if (std::string(c.typed) == "2\n") {
+    if (std::string(c.typed) == "3\n") {
       EXPECT_EQ(terminal.Notices(), "menu: no answer; closed without a choice\n");
     }
   }
+}
+
+// A number means one item whatever the state: greyed, the item keeps it
+// and is refused with one line.
+TEST_F(TerminalTest, AMenuItemKeepsItsNumberWhenGreyed) {
+  HWND owner = OwnerWindow();
+  for (const bool greyed : {false, true}) {
+    Terminal terminal("2\n");
+    HMENU menu = CreatePopupMenu();
+    AppendMenuA(menu, MF_STRING, 101, "Logout ...");
+    AppendMenuA(menu, MF_STRING | (greyed ? MF_GRAYED : 0), 102, "Record");
+    AppendMenuA(menu, MF_STRING, 103, "Global Options...");
+    const int chosen = static_cast<int>(TrackPopupMenu(menu, TPM_RETURNCMD, 0, 0, 0, owner, nullptr));
+    DestroyMenu(menu);
+    const std::string screen = terminal.Screen();
+    EXPECT_TRUE(Has(screen, "|  3   Global Options...\n")) << screen;
+    EXPECT_EQ(chosen, greyed ? 0 : 102) << screen;
+    EXPECT_EQ(Has(screen, "|  2   Record  (not available)\n"), greyed) << screen;
+    EXPECT_EQ(Has(screen, "\"Record\" is not available."), greyed) << screen;
+  }
+}
+
+// The parts of a time on one line, joined by ":", named by the format
+// label after them rather than by whichever label is nearest.
+TEST_F(TerminalTest, APartOfAValueIsNamedByItsFormat) {
+  using namespace platform::ui;
+  DialogTemplate t;
+  t.id = kSignIn;
+  t.caption = "Timeout";
+  t.cx = 260;
+  t.cy = 60;
+  t.style = WS_POPUP | WS_CAPTION | DS_MODALFRAME;
+  t.items = {
+      LText("Set logon session timeout", IDC_STATIC, 16, 12, 100, 8),
+      EditText(kName, 120, 10, 22, 14, ES_NUMBER),
+      CText(":", IDC_STATIC, 144, 12, 8, 8),
+      LText("(hh:mm format)", IDC_STATIC, 184, 12, 60, 8),
+      EditText(kPassword, 154, 10, 22, 14, ES_NUMBER),
+      DefPushButton("OK", IDOK, 100, 40, 50, 14),
+  };
+  RegisterDialogTemplate(t);
+  Terminal terminal("1 x1\n2 y2\n");
+  CPlainDialog dlg;
+  dlg.DoModal();
+  const auto below = terminal.Below();
+  ASSERT_GE(below.size(), 3u) << terminal.Screen();
+  EXPECT_TRUE(Has(below[1], "Only digits can be typed into \"Hours\"")) << below[1];
+  EXPECT_TRUE(Has(below[2], "Only digits can be typed into \"Minutes\"")) << below[2];
 }
 
 // --- file dialogs ---
@@ -951,8 +1000,10 @@ TEST_F(TerminalTest, TextsFromOutsideAreShownWithEscapesWherever) {
   const std::string folder = sandbox().DataFile("hostile");
   char file[360];
   const Case cases[] = {
+      // A box's text is laid out by the program: its tab goes on to the
+      // next tab stop of what is shown.
       {"box text, kept in lines", "o\n", [] { ::MessageBoxA(nullptr, kHostile.c_str(), "Note", MB_OK); },
-       {"| " R"(a\x1b]0;pwned\x07b\x9b\u009b\tc)" "\n| d \xc3\xa9\xe4\xb8\xad\n"}, ""},
+       {"| " R"(a\x1b]0;pwned\x07b\x9b\u009b    c)" "\n| d \xc3\xa9\xe4\xb8\xad\n"}, ""},
       {"box caption", "o\n", [] { ::MessageBoxA(nullptr, "Text", kHostile.c_str(), MB_OK); },
        {"+-- " + kShown + " --\n"}, ""},
       {"box without an answer", "", [] { ::MessageBoxA(nullptr, kHostile.c_str(), kHostile.c_str(), MB_OK); },
