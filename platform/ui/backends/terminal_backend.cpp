@@ -61,7 +61,7 @@ int Number(const std::string& s) {
   return std::atoi(s.c_str());
 }
 
-const char* kDialogHint = "  (number: use a control   number text: type into it   enter   esc   tab   ?: help)";
+const char* kDialogHint = "  (number: use a control  number text: type into it  enter  esc  tab  ?: help)";
 
 std::string DialogHelp(bool closeBox) {
   std::string help =
