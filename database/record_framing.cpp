@@ -1,5 +1,6 @@
 #include "database/record_framing.h"
 
+#include <climits>
 #include <cstring>
 
 #include "database/global_user_entry.h"
@@ -168,19 +169,16 @@ bool ReadDecimal(const char* text, std::size_t size, int& value) {
   return true;
 }
 
-void ParseRecord(const char* buffer, unsigned int start, unsigned int lastIndex, const FieldSlot* slots, int n,
-                 int& consumed, int& status) {
-  consumed = 0;
-  status = PARSE_END;
-  if (n < 1 || n > kMaxFields) {
-    consumed = 1;
-    status = PARSE_MALFORMED;
-    return;
-  }
-  // One past the last valid byte; an empty buffer's last index wraps to 0.
-  const unsigned int end = lastIndex + 1u;
+namespace {
 
-  LengthScanner scanner(n);
+enum class Lengths { kEnd, kDamaged, kRead };
+
+// Reads the n lengths of the record at buffer[start, end) and finds where its
+// first field begins (first). Without n lengths the table ends (kEnd) at
+// nothing at all, a one-byte buffer or white space (kStrict: holding fewer
+// than n TABs); anything else there is damage.
+Lengths ReadLengths(const char* buffer, unsigned int start, unsigned int end, bool oneByte, Framing framing,
+                    const FieldSlot* slots, int n, LengthScanner& scanner, unsigned long long& first) {
   // Where the byte that ended the last length stands.
   unsigned int lengthsEnd = start;
   PlainLengths plain(n);
@@ -200,24 +198,18 @@ void ParseRecord(const char* buffer, unsigned int start, unsigned int lastIndex,
   }
   scanner.Finish();
 
-  consumed = 1;
-  if (scanner.Overflowed()) {
-    status = PARSE_MALFORMED;
-    return;
-  }
+  if (scanner.Overflowed()) return Lengths::kDamaged;
   if (scanner.Count() < n) {
-    bool blank = true;
-    for (unsigned int pos = start; pos < end && blank; ++pos) {
-      blank = IsSpace(static_cast<unsigned char>(buffer[pos]));
+    if (start >= end || oneByte) return Lengths::kEnd;
+    int tabs = 0;
+    for (unsigned int pos = start; pos < end; ++pos) {
+      const unsigned char c = static_cast<unsigned char>(buffer[pos]);
+      if (!IsSpace(c)) return Lengths::kDamaged;
+      if (c == '\t') ++tabs;
     }
-    const bool oneByte = (start == 0 && lastIndex == 0);
-    status = (blank || start == end || oneByte) ? PARSE_END : PARSE_MALFORMED;
-    return;
+    return (framing == Framing::kLenient || tabs < n) ? Lengths::kEnd : Lengths::kDamaged;
   }
-  if (!LengthsFit(scanner, slots, n)) {
-    status = PARSE_MALFORMED;
-    return;
-  }
+  if (!LengthsFit(scanner, slots, n)) return Lengths::kDamaged;
 
   unsigned int tabAt = plainForm ? lengthsEnd : start;
   int tabs = plainForm ? n : 0;
@@ -225,24 +217,56 @@ void ParseRecord(const char* buffer, unsigned int start, unsigned int lastIndex,
     if (buffer[tabAt] == '\t' && ++tabs == n) break;
   }
   // A TAB in the white space before or among the lengths would move the
-  // first field; the stream reader calls that damage, and so does this one.
-  if (tabs < n || tabAt < lengthsEnd) {
-    status = PARSE_MALFORMED;
-    return;
+  // first field: damage.
+  if (tabs < n || tabAt < lengthsEnd) return Lengths::kDamaged;
+  first = static_cast<unsigned long long>(tabAt) + 1;
+  return Lengths::kRead;
+}
+
+}  // namespace
+
+void ParseRecord(const char* buffer, unsigned int start, unsigned int lastIndex, const FieldSlot* slots, int n,
+                 int& consumed, int& status, Framing framing) {
+  consumed = 1;
+  status = PARSE_MALFORMED;
+  if (n < 1 || n > kMaxFields) return;
+  // One past the last valid byte; an empty buffer's last index wraps to 0.
+  const unsigned int end = lastIndex + 1u;
+
+  LengthScanner scanner(n);
+  unsigned long long first = 0;
+  switch (ReadLengths(buffer, start, end, start == 0 && lastIndex == 0, framing, slots, n, scanner, first)) {
+    case Lengths::kEnd:
+      status = PARSE_END;
+      return;
+    case Lengths::kDamaged:
+      return;
+    case Lengths::kRead:
+      break;
   }
-  const unsigned long long first = static_cast<unsigned long long>(tabAt) + 1;
 
   // Each length is below its slot size, so the sum cannot overflow here.
   unsigned long long total = 0;
   for (int i = 0; i < n; ++i) total += static_cast<unsigned long long>(scanner.Value(i));
   // The LF stands at first + total + n and must lie inside the buffer.
   if (first + total + static_cast<unsigned long long>(n) > lastIndex) {
-    status = PARSE_MALFORMED;
     consumed = static_cast<int>(first - start + 1);
     return;
   }
-
+  // The writer puts a TAB behind every field and an LF behind the last
+  // TAB; any other byte there means the lengths do not describe the bytes
+  // that follow them.
   unsigned long long pos = first;
+  if (framing == Framing::kStrict) {
+    for (int i = 0; i < n; ++i) {
+      pos += static_cast<unsigned long long>(scanner.Value(i));
+      if (buffer[pos] != '\t') return;
+      ++pos;
+    }
+    if (buffer[pos] != '\n') return;
+    pos = first;
+  }
+
   for (int i = 0; i < n; ++i) {
     const int len = scanner.Value(i);
     std::memcpy(slots[i].data, buffer + pos, static_cast<std::size_t>(len));
@@ -258,54 +282,36 @@ int ReadRecord(std::FILE* stream, const FieldSlot* slots, int n) {
   if (!stream || n < 1 || n > kMaxFields) return PARSE_MALFORMED;
   // A table's stream belongs to the one operation reading it, so the bytes
   // are taken from its buffer without the stream's lock.
-  // The lengths are read from the bytes before the first field, which
-  // begins after the n-th TAB.
-  LengthScanner scanner(n);
-  bool scanning = true;
+  // The record's bytes up to the n-th TAB, where its first field begins: a
+  // stream that ends before that has no further record.
+  std::string bytes;
   int tabs = 0;
-  // True once the byte ends the lengths.
-  const auto scan = [&](unsigned char c) {
-    if (scanning) scanning = scanner.Feed(c);
-    return c == '\t' && ++tabs == n;
-  };
-  PlainLengths plain(n);
-  // The bytes read in the plain form, for LengthScanner when one strays;
-  // a plain reading that outgrows them counts as straying.
-  unsigned char seen[kMaxFields * 12];
-  std::size_t seenCount = 0;
-  bool plainForm = true;
-  for (;;) {
+  while (tabs < n) {
     const int c = getc_unlocked(stream);
     // A read error must not pass for the end of the table.
     if (c == EOF) return ferror_unlocked(stream) ? PARSE_MALFORMED : PARSE_END;
-    const unsigned char byte = static_cast<unsigned char>(c);
-    if (plainForm) {
-      const PlainLengths::Step step = seenCount < sizeof seen ? plain.Feed(byte) : PlainLengths::Step::kStray;
-      if (step == PlainLengths::Step::kDone) {
-        scanner.Take(plain);
-        break;
-      }
-      if (step == PlainLengths::Step::kMore) {
-        seen[seenCount++] = byte;
-        continue;
-      }
-      plainForm = false;
-      // No plain byte before it ended the lengths.
-      for (std::size_t i = 0; i < seenCount; ++i) scan(seen[i]);
-    }
-    if (scan(byte)) break;
+    bytes += static_cast<char>(c);
+    if (c == '\t') ++tabs;
   }
-  scanner.Finish();
-  if (scanner.Overflowed() || scanner.Count() < n || !LengthsFit(scanner, slots, n)) return PARSE_MALFORMED;
-
-  for (int i = 0; i < n; ++i) {
-    const std::size_t len = static_cast<std::size_t>(scanner.Value(i));
-    if (!TakeBytes(stream, slots[i].data, len)) return PARSE_MALFORMED;
-    *slots[i].length = static_cast<std::int32_t>(len);
-    if (getc_unlocked(stream) == EOF) return PARSE_MALFORMED;  // the field's TAB
+  if (bytes.size() >= UINT_MAX) return PARSE_MALFORMED;
+  LengthScanner scanner(n);
+  unsigned long long first = 0;
+  if (ReadLengths(bytes.data(), 0, static_cast<unsigned int>(bytes.size()), false, Framing::kStrict, slots, n, scanner,
+                  first) != Lengths::kRead) {
+    return PARSE_MALFORMED;
   }
-  if (getc_unlocked(stream) == EOF) return PARSE_MALFORMED;  // the LF
-  return PARSE_RECORD;
+  // The fields, each with its TAB, and the LF.
+  std::size_t rest = static_cast<std::size_t>(n) + 1;
+  for (int i = 0; i < n; ++i) rest += static_cast<std::size_t>(scanner.Value(i));
+  const std::size_t head = bytes.size();
+  bytes.resize(head + rest);
+  if (!TakeBytes(stream, bytes.data() + head, rest)) return PARSE_MALFORMED;
+  // The whole record is framed as the buffer parser frames it.
+  int consumed = 0;
+  int status = PARSE_MALFORMED;
+  ParseRecord(bytes.data(), 0, static_cast<unsigned int>(bytes.size()) - 1u, slots, n, consumed, status,
+              Framing::kStrict);
+  return status == PARSE_RECORD && static_cast<std::size_t>(consumed) == bytes.size() ? PARSE_RECORD : PARSE_MALFORMED;
 }
 
 bool AppendRecord(std::string& text, const FieldBytes* fields, int n) {
@@ -375,16 +381,16 @@ int CLittleBigDataBase::ParseImportedUrlEntry(const char* buffer, unsigned int s
                                               CUrlEntry& entry, int& consumed, int& status) {
   entry.Clear();
   // An exchange record carries no owner: fields 2 to 5 only.
-  record_framing::ParseRecord(buffer, start, lastIndex, entry.Fields().data() + 1, CUrlEntry::kFieldCount - 1,
-                              consumed, status);
+  record_framing::ParseRecord(buffer, start, lastIndex, entry.Fields().data() + 1, CUrlEntry::kFieldCount - 1, consumed,
+                              status);
   return 0;
 }
 
 int CLittleBigDataBase::ParseGlobalUserEntry(const char* buffer, unsigned int start, unsigned int lastIndex,
                                              CGlobalUserEntry& entry, int& consumed, int& status) {
   entry.Clear();
-  record_framing::ParseRecord(buffer, start, lastIndex, entry.Fields().data(), CGlobalUserEntry::kFieldCount,
-                              consumed, status);
+  record_framing::ParseRecord(buffer, start, lastIndex, entry.Fields().data(), CGlobalUserEntry::kFieldCount, consumed,
+                              status, record_framing::Framing::kStrict);
   return 0;
 }
 
@@ -415,7 +421,8 @@ HRESULT CLittleBigDataBase::AppendUrlRecordText(std::FILE* out, std::string& tex
   }
 }
 
-HRESULT CLittleBigDataBase::WriteGlobalUserRecord(std::FILE* out, std::string& text, const CGlobalUserEntry& entry) {
+HRESULT
+CLittleBigDataBase::WriteGlobalUserRecord(std::FILE* out, std::string& text, const CGlobalUserEntry& entry) {
   if (!record_framing::AppendRecord(text, entry.Fields().data(), CGlobalUserEntry::kFieldCount)) return E_FAIL;
   return record_framing::WriteText(out, text);
 }

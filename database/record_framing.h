@@ -50,13 +50,25 @@ struct FieldOf {
 // no number or it does not fit an int.
 bool ReadDecimal(const char* text, std::size_t size, int& value);
 
+// How much a parser demands of the bytes it does not take into fields. The
+// exchange file and the URL table (kLenient) take whatever stands behind a
+// field, so that a file that went through a CR LF conversion still
+// imports, and white space ends the table. The user table (kStrict) is read
+// record by record as well as whole, and both readings must find the same
+// records: it takes only the writer's TABs and LF behind the fields, and
+// white space holding n TABs, which a reader looking for the n-th TAB would
+// take for a record's start, is damage.
+enum class Framing { kLenient, kStrict };
+
 // Cuts one record of n fields out of buffer[start, lastIndex]. lastIndex is
 // one below zero (unsigned) for an empty buffer. The slots should be cleared
 // by the caller; fields are copied into them without a NUL.
 void ParseRecord(const char* buffer, unsigned int start, unsigned int lastIndex, const FieldSlot* slots, int n,
-                 int& consumed, int& status);
+                 int& consumed, int& status, Framing framing = Framing::kLenient);
 
-// Reads one record of n fields at the stream's position; returns the status.
+// Reads one record of n fields at the stream's position, framed as
+// ParseRecord frames it (kStrict); returns the status. A stream that ends
+// before the record's n-th TAB has no further record (PARSE_END).
 int ReadRecord(std::FILE* stream, const FieldSlot* slots, int n);
 
 // Appends one record; false, with nothing appended, when a length does not

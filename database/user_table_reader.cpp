@@ -1,50 +1,50 @@
 #include "database/user_table_reader.h"
 
+#include <algorithm>
 #include <cstddef>
 
 #include "database/record_framing.h"
 
 namespace user_table {
 
-Reader::Reader(CLittleBigDataBase& db) : db_(db), stream_(std::fopen(db.m_szGlobalDbPath, "rb")) {}
-
-Reader::~Reader() { Close(); }
+Reader::Reader(CLittleBigDataBase& db) : db_(db) {
+  if (ReadTableFile(db.m_szGlobalDbPath, text_)) records_.emplace(db_, text_);
+}
 
 bool Reader::Seek(long position) {
-  if (stream_ == nullptr) return false;
-  if (position < 0 || std::fseek(stream_, position, SEEK_SET) != 0) {
+  if (!IsOpen()) return false;
+  if (position < 0) {
     Close();
     return false;
   }
+  // Beyond the last byte there is no further record, as for a file.
+  position_ = std::min(static_cast<std::size_t>(position), text_.size());
+  records_.reset();
+  records_.emplace(db_, text_, position_);
   return true;
 }
 
-long Reader::Position() const { return stream_ != nullptr ? std::ftell(stream_) : -1; }
+long Reader::Position() const { return IsOpen() ? static_cast<long>(position_) : -1; }
 
-Next Reader::Read(CGlobalUserEntry& record) {
-  if (stream_ == nullptr) return Next::kEnd;
-  int status = PARSE_END;
-  db_.ReadGlobalUserEntry(stream_, record, status);
-  if (status == PARSE_RECORD) return Next::kRecord;
-  // Nothing more can be read; the file is let go before any box is shown.
-  Close();
-  return status == PARSE_END ? Next::kEnd : Next::kDamaged;
+Next Reader::Took(Next next) {
+  if (next == Next::kRecord) {
+    position_ = records_->RecordBegin() + records_->RecordSize();
+  } else {
+    Close();
+  }
+  return next;
 }
 
+Next Reader::Read(CGlobalUserEntry& record) { return IsOpen() ? Took(records_->Read(record)) : Next::kEnd; }
+
 Next Reader::ReadScratch(CGlobalUserEntry& record) {
-  if (stream_ == nullptr) return Next::kEnd;
-  record.m_bFound = 0;
-  for (const auto& field : record.Fields()) *field.length = 0;
-  const int status = record_framing::ReadRecord(stream_, record.Fields().data(), CGlobalUserEntry::kFieldCount);
-  if (status == PARSE_RECORD) return Next::kRecord;
-  Close();
-  return status == PARSE_END ? Next::kEnd : Next::kDamaged;
+  return IsOpen() ? Took(records_->ReadScratch(record)) : Next::kEnd;
 }
 
 void Reader::Close() {
-  if (stream_ == nullptr) return;
-  std::fclose(stream_);
-  stream_ = nullptr;
+  records_.reset();
+  text_.clear();
+  text_.shrink_to_fit();
 }
 
 RecordParser ParserInto(CLittleBigDataBase& db, CGlobalUserEntry& record) {
@@ -58,23 +58,26 @@ RecordParser ScratchParserInto(CGlobalUserEntry& record) {
     record.m_bFound = 0;
     for (const auto& field : record.Fields()) *field.length = 0;
     record_framing::ParseRecord(buffer, start, last, record.Fields().data(), CGlobalUserEntry::kFieldCount, consumed,
-                                status);
+                                status, record_framing::Framing::kStrict);
   };
 }
 
-TextReader::TextReader(CLittleBigDataBase& db, const std::string& text)
-    : text_(text, [this, &db](const char* buffer, unsigned int start, unsigned int last, int& consumed, int& status) {
-        if (!scratch_) {
-          db.ParseGlobalUserEntry(buffer, start, last, *target_, consumed, status);
-          return;
-        }
-        // Clearing every slot of every record costs more than the rest of
-        // a scan together.
-        target_->m_bFound = 0;
-        for (const auto& field : target_->Fields()) *field.length = 0;
-        record_framing::ParseRecord(buffer, start, last, target_->Fields().data(), CGlobalUserEntry::kFieldCount,
-                                    consumed, status);
-      }) {}
+TextReader::TextReader(CLittleBigDataBase& db, const std::string& text, std::size_t start)
+    : text_(
+          text,
+          [this, &db](const char* buffer, unsigned int at, unsigned int last, int& consumed, int& status) {
+            if (!scratch_) {
+              db.ParseGlobalUserEntry(buffer, at, last, *target_, consumed, status);
+              return;
+            }
+            // Clearing every slot of every record costs more than the rest of
+            // a scan together.
+            target_->m_bFound = 0;
+            for (const auto& field : target_->Fields()) *field.length = 0;
+            record_framing::ParseRecord(buffer, at, last, target_->Fields().data(), CGlobalUserEntry::kFieldCount,
+                                        consumed, status, record_framing::Framing::kStrict);
+          },
+          start) {}
 
 Next TextReader::Read(CGlobalUserEntry& record) {
   target_ = &record;

@@ -1,12 +1,13 @@
 #pragma once
 // Reading the user table record by record: from its file, for the searches
 // that stop at the first match, or from a text held in memory, for the
-// operations that work on the whole table; and the one scan that every walk
-// over the table goes through.
+// operations that work on the whole table, both through the one buffer
+// parser; and the one scan that every walk over the table goes through.
 
 #include <cstddef>
 #include <cstdio>
 #include <initializer_list>
+#include <optional>
 #include <string>
 
 #include "database/data_codec.h"
@@ -18,44 +19,17 @@ namespace user_table {
 
 using Next = TableText::Next;
 
-// The user table of db, open for reading from its start. The file is closed
-// once a read finds the end or a damaged record, by Close(), or at the
-// latest by the destructor: close it before anything rewrites the table.
-class Reader {
- public:
-  explicit Reader(CLittleBigDataBase& db);
-  ~Reader();
-  Reader(const Reader&) = delete;
-  Reader& operator=(const Reader&) = delete;
-
-  // False when the table could not be opened (or was closed).
-  bool IsOpen() const { return stream_ != nullptr; }
-  // Moves to a byte offset; false (and the file closed) when that fails.
-  bool Seek(long position);
-  // The byte offset of the next record.
-  long Position() const;
-  // The next record, enciphered, into `record`.
-  Next Read(CGlobalUserEntry& record);
-  // The same for a scan's own scratch record, whose slots are read only
-  // through their lengths: they are not zero-filled first.
-  Next ReadScratch(CGlobalUserEntry& record);
-  void Close();
-
- private:
-  CLittleBigDataBase& db_;
-  std::FILE* stream_;
-};
-
-// A user table text, read from its start; text must outlive the reader.
+// A user table text, read from `start` on; text must outlive the reader.
 class TextReader {
  public:
-  TextReader(CLittleBigDataBase& db, const std::string& text);
+  TextReader(CLittleBigDataBase& db, const std::string& text, std::size_t start = 0);
   TextReader(const TextReader&) = delete;
   TextReader& operator=(const TextReader&) = delete;
 
   // The next record, enciphered, into `record`.
   Next Read(CGlobalUserEntry& record);
-  // The same for a scan's own scratch record, as Reader::ReadScratch.
+  // The same for a scan's own scratch record, whose slots are read only
+  // through their lengths: they are not zero-filled first.
   Next ReadScratch(CGlobalUserEntry& record);
   // Where the record last read stands, from its first length digit.
   std::size_t RecordBegin() const { return text_.RecordBegin(); }
@@ -65,6 +39,37 @@ class TextReader {
   CGlobalUserEntry* target_ = nullptr;
   bool scratch_ = false;
   TableText text_;
+};
+
+// The user table of db, read record by record from its start, for the
+// searches that stop at the first match. The file is taken whole when the
+// reader is made and walked as a TextReader walks a text, so that both
+// ways of reading the table find the same records and the same damage.
+class Reader {
+ public:
+  explicit Reader(CLittleBigDataBase& db);
+  Reader(const Reader&) = delete;
+  Reader& operator=(const Reader&) = delete;
+
+  // False when the table could not be read (or was closed).
+  bool IsOpen() const { return records_.has_value(); }
+  // Moves to a byte offset; false (and the reader closed) when that fails.
+  bool Seek(long position);
+  // The byte offset of the next record.
+  long Position() const;
+  // The next record, enciphered, into `record`.
+  Next Read(CGlobalUserEntry& record);
+  // The same for a scan's own scratch record, as TextReader::ReadScratch.
+  Next ReadScratch(CGlobalUserEntry& record);
+  void Close();
+
+ private:
+  Next Took(Next next);
+
+  CLittleBigDataBase& db_;
+  std::string text_;
+  std::optional<TextReader> records_;
+  std::size_t position_ = 0;
 };
 
 // A Reader or a TextReader seen through ReadScratch, for Scan.

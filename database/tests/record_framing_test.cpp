@@ -420,6 +420,51 @@ TEST_F(RecordFramingTest, BothReadersAgreeOnWhatStandsBeforeARecord) {
   }
 }
 
+// The user table takes only the writer's TABs and LF behind its fields, in
+// the buffer and in the stream alike; the URL table and the exchange file
+// take any byte there (a file that went through CR LF still imports).
+TEST_F(RecordFramingTest, OnlyTheUserTableChecksTheBytesBehindTheFields) {
+  const std::string path = Path("separators.cdb");
+  const std::string url = Frame({"1", "u", "l", "p", "t"});
+  struct Case {
+    const char* name;
+    std::size_t at;  // in kUserRecord; the same offset in the URL record
+    char byte;
+  } cases[] = {
+      {"behind the first field", kUserFirstField + 2, 'x'},
+      {"behind the fourth field", kUserFirstField + 2 + 1 + 4 + 1 + 0 + 1 + 2, '\n'},
+      {"in place of the LF", kUserRecord.size() - 1, '\r'},
+      {"in place of the last TAB", kUserRecord.size() - 2, '\n'},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string user = kUserRecord;
+    ASSERT_EQ(user[c.at], c.at + 1 == user.size() ? '\n' : '\t');
+    user[c.at] = c.byte;
+    CGlobalUserEntry entry;
+    int consumed = 0;
+    int status = 0;
+    ParseUser(user + kUserRecord, 0, entry, consumed, status);
+    EXPECT_EQ(PARSE_MALFORMED, status) << "buffer";
+    WriteFileBytes(path, user + kUserRecord);
+    File in(std::fopen(path.c_str(), "rb"));
+    ASSERT_TRUE(in);
+    db_->ReadGlobalUserEntry(in.get(), entry, status);
+    EXPECT_EQ(PARSE_MALFORMED, status) << "stream";
+  }
+  // "1\t1\t1\t1\t1\t" and the first field, "1": its TAB stands at 11.
+  std::string lenient = url;
+  ASSERT_EQ(lenient[11], '\t');
+  lenient[11] = 'x';
+  lenient[url.size() - 1] = '\r';
+  CUrlEntry entry;
+  int consumed = 0;
+  int status = 0;
+  db_->ParseUrlEntry(lenient.data(), 0, LastIndex(lenient), entry, consumed, status);
+  EXPECT_EQ(PARSE_RECORD, status);
+  EXPECT_EQ(static_cast<int>(lenient.size()), consumed);
+}
+
 TEST_F(RecordFramingTest, StreamReadErrorIsNotTheEnd) {
   // A stream opened for writing only cannot be read.
   const std::string path = Path("writeonly.cdb");

@@ -21,6 +21,7 @@
 #include "database/littlebigdatabase.h"
 #include "database/tests/user_test_util.h"
 #include "database/user_ids.h"
+#include "database/user_table_reader.h"
 #include "platform/crypt/wincrypt.h"
 #include "platform/ui/services/messagebox.h"
 #include "testing/child_process.h"
@@ -309,6 +310,129 @@ TEST_F(UserTableTest, AChangeThatWouldNotReadBackWritesNothing) {
     }
     user_ids::SetRandomSource(nullptr);
   }
+}
+
+// How one way of reading the table saw it: the logins of its records, then
+// "end" or "damage".
+template <typename Source>
+std::vector<std::string> Walk(Source& source) {
+  CDataCodec codec;
+  auto record = std::make_unique<CGlobalUserEntry>();
+  std::vector<std::string> seen;
+  for (;;) {
+    switch (source.Read(*record)) {
+      case user_table::Next::kRecord:
+        seen.push_back(Decipher(codec, record_test::Slot(record->m_szLogin, record->m_nLoginLen)));
+        break;
+      case user_table::Next::kEnd:
+        seen.push_back("end");
+        return seen;
+      case user_table::Next::kDamaged:
+        seen.push_back("damage");
+        return seen;
+    }
+  }
+}
+
+std::string FromHex(const std::string& hex) {
+  std::string bytes;
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+    bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+  }
+  return bytes;
+}
+
+// The table read whole (the scans, the changes and their read-back check)
+// and read record by record (logon, the lookups by ID and by password): both
+// find the same records and stop at the same end or damage. Where the one
+// would have taken a stretch for the end and the other for damage, both
+// call it damage, so that the damaged-table question is asked.
+TEST_F(UserTableTest, BothWaysOfReadingFindTheSameRecordsAndDamage) {
+  const std::string ann = TableBytes({NewUser("5", "ann", "a")});
+  const std::string bob = TableBytes({NewUser("6", "bob", "b")});
+  // ann's record with another byte in place of the TAB behind field i
+  // (from 0), or in place of the LF (i = 6). Its fields have 1, 3, 1, 3, 3
+  // and 2 bytes behind 12 bytes of lengths.
+  const auto strayAfter = [&](int i) {
+    static constexpr std::size_t kBehind[] = {13, 17, 19, 23, 27, 30, 31};
+    std::string bytes = ann;
+    EXPECT_EQ(bytes[kBehind[i]], i < 6 ? '\t' : '\n');
+    bytes[kBehind[i]] = 'x';
+    return bytes;
+  };
+  const struct {
+    const char* name;
+    std::string table;
+    std::vector<std::string> seen;
+  } cases[] = {
+      {"two records", ann + bob, {"ann", "bob", "end"}},
+      {"white space between and behind them", ann + "\r\n " + bob + "\n\n", {"ann", "bob", "end"}},
+      {"five TABs behind the last record", ann + "\t\t\t\t\t", {"ann", "end"}},
+      {"six TABs", "\t\t\t\t\t\t", {"damage"}},
+      {"six TABs among other white space", ann + "\t \t\n\t\t\r\t\t\n", {"ann", "damage"}},
+      {"-2", "-2", {"damage"}},
+      {"-2 behind a record", ann + "-2", {"ann", "damage"}},
+      {"a tail cut inside the lengths", ann + bob.substr(0, 5), {"ann", "damage"}},
+      {"a tail of six lengths without the last TAB", ann + "1\t3\t1\t3\t3\t2", {"ann", "damage"}},
+      {"a tail cut inside a field", ann + bob.substr(0, bob.size() - 6), {"ann", "damage"}},
+      {"a tail cut before its LF", ann + bob.substr(0, bob.size() - 1), {"ann", "damage"}},
+      {"another byte behind the first field", strayAfter(0) + bob, {"damage"}},
+      {"another byte behind the fourth field", bob + strayAfter(3), {"bob", "damage"}},
+      {"another byte behind the last field", strayAfter(5) + bob, {"damage"}},
+      {"another byte in place of the LF", strayAfter(6) + bob, {"damage"}},
+      {"an LF in place of the last TAB", [&] {
+         std::string t = ann;
+         t[t.size() - 2] = '\n';
+         return t + bob;
+       }(), {"damage"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFileBytes(TablePath(), c.table);
+    user_table::TextReader whole(db(), c.table);
+    EXPECT_EQ(Walk(whole), c.seen) << "read whole";
+    user_table::Reader byRecord(db());
+    ASSERT_TRUE(byRecord.IsOpen());
+    EXPECT_EQ(Walk(byRecord), c.seen) << "read record by record";
+  }
+  EXPECT_TRUE(ui().Boxes().empty());
+}
+
+// Found by fuzzing: two records of one user, each with other bytes than
+// TABs behind some of its fields (the first behind its fourth). Their
+// lengths do not frame them as the writer would have; an update of that
+// user must not rewrite the table around them as if they were whole, so it
+// reports the damage before taking the lock.
+TEST_F(UserTableTest, AnUpdateOfARecordWithStrayBytesBehindItsFieldsReportsDamage) {
+  const std::string table = FromHex(
+      "31093309330932093309313409dc098c276c099e3f3c09a106df09d5a2099e3f3f09a10e4809df783f09c379090a31093309330932093309"
+      "313409dc098c276c099e784e317878305f5f63787861625d763f09c379000000000000090a");
+  WriteFileBytes(TablePath(), table);
+  ui().AnswerBox(IDOK);
+  ui().AnswerBox(IDNO);
+  EXPECT_EQ(db().UpdateGlobalUser("2", "new", nullptr, nullptr, nullptr), E_FAIL);
+  ExpectDamageBoxes(kUserSearchDamaged);
+  EXPECT_EQ(Table(), table);
+
+  // Every lookup, whichever way it reads the table, meets the same damage.
+  ui().ClearRecord();
+  for (int i = 0; i < 3; ++i) {
+    ui().AnswerBox(IDOK);
+    ui().AnswerBox(IDNO);
+  }
+  CGlobalUserEntry entry;
+  bool found = true;
+  EXPECT_EQ(db().FindUserByLogin("bob", entry, found), E_FAIL);
+  EXPECT_FALSE(found);
+  char password[kFieldBufferSize] = {};
+  char id[kFieldBufferSize] = {};
+  found = true;
+  EXPECT_EQ(db().LookupLogin("bob", password, id, found), E_FAIL);
+  EXPECT_FALSE(found);
+  EXPECT_EQ(db().FindUserById("2", entry), E_FAIL);
+  EXPECT_EQ(entry.GetFoundFlag(), 0);
+  EXPECT_EQ(ui().Boxes().size(), 6u);
+  EXPECT_EQ(Table(), table);
 }
 
 // A table whose second record is damaged.
