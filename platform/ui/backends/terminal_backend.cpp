@@ -505,7 +505,9 @@ int TerminalBackend::ShowMessageBox(const MessageBoxRequest& box) {
   // The text's line breaks and tabs are the program's own layout; what it
   // quotes from outside is shown with escapes all the same.
   const std::vector<std::string> lines = VisibleLines(box.text);
-  for (const std::string& line : LaidOutLines(box.text)) std::fprintf(out_, "| %s\n", line.c_str());
+  // Lines break at the terminal's edge between words, behind the frame.
+  const std::size_t width = static_cast<std::size_t>(std::max(Columns() - 2, 20));
+  for (const std::string& line : WrapLaidOut(box.text, width)) std::fprintf(out_, "| %s\n", line.c_str());
   std::string choices;
   for (int i = 0; i < count; ++i) {
     const char* label = ButtonLabel(ButtonId(box.style, i));

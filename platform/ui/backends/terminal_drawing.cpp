@@ -835,4 +835,6 @@ std::vector<std::string> DrawDialog(const DialogSnapshot& snap, const std::vecto
   return LayOutDialog(snap, controls, columns).lines;
 }
 
+std::vector<std::string> WrapLaidOut(const std::string& text, std::size_t width) { return Wrap(text, width, true); }
+
 }  // namespace platform::ui

@@ -70,6 +70,11 @@ DialogDrawing LayOutDialog(const DialogSnapshot& snap, const std::vector<Termina
 std::vector<std::string> DrawDialog(const DialogSnapshot& snap, const std::vector<TerminalControl>& controls,
                                     int columns = kDefaultColumns);
 
+// The program's own text laid out (line breaks and tabs as layout, other
+// control characters escaped) in lines of at most `width` characters,
+// broken at blanks where it can.
+std::vector<std::string> WrapLaidOut(const std::string& text, std::size_t width);
+
 // A window text as shown: '&' marks taken out, "&&" as '&'.
 std::string WithoutMnemonics(const std::string& text);
 

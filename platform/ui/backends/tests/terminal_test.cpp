@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -163,6 +164,7 @@ class Terminal {
   }
   std::string Screen() { return Slurp(out_); }
   std::string Notices() { return Slurp(notices_); }
+  TerminalBackend& Backend() { return *backend_; }
   // The dialog drawings on the screen, each from its top line to its bottom
   // line, and what was written below each one.
   std::vector<std::string> Drawings() { return Split().first; }
@@ -752,6 +754,28 @@ TEST_F(TerminalTest, MenusAreNumberedListsWithSubmenus) {
 
 // A number means one item whatever the state: greyed, the item keeps it
 // and is refused with one line.
+// A box's long line breaks between words at the terminal's edge, each part
+// behind the frame, and the program's own line breaks stay where they are.
+TEST_F(TerminalTest, ABoxTextBreaksBetweenWordsAtTheTerminalsEdge) {
+  for (const int columns : {80, 40}) {
+    Terminal terminal("y\n");
+    terminal.Backend().SetColumns(columns);
+    EXPECT_EQ(::MessageBoxA(nullptr,
+                            "Morvidex has found no users in its database. Would you register one valid user now ?\n"
+                            "Second line.",
+                            "Morvidex Question...", MB_YESNO | MB_ICONQUESTION),
+              IDYES);
+    std::istringstream screen(terminal.Screen());
+    std::string said;
+    for (std::string line; std::getline(screen, line);) {
+      EXPECT_LE(line.size(), static_cast<std::size_t>(columns)) << line;
+      if (line.rfind("| ", 0) == 0) said += (said.empty() ? "" : " ") + line.substr(2);
+    }
+    EXPECT_EQ(said,
+              "Morvidex has found no users in its database. Would you register one valid user now ? Second line.");
+  }
+}
+
 TEST_F(TerminalTest, AMenuItemKeepsItsNumberWhenGreyed) {
   HWND owner = OwnerWindow();
   for (const bool greyed : {false, true}) {
