@@ -580,11 +580,11 @@ std::string TerminalBackend::Prompted(DialogSession& s, int number) {
     case ControlRole::kEdit: {
       std::string text;
       if (c->state.password) {
-        std::fprintf(out_, "  %s: type the password (it is not shown), then Enter; an empty line keeps it\n",
+        std::fprintf(out_, "  %s: type the password (it is not shown), then Enter;\n  an empty line keeps it\n",
                      NameOf(*c).c_str());
         if (!ReadSecret(text, "  > ")) return "";
       } else {
-        std::fprintf(out_, "  %s: type the new text, then Enter; an empty line keeps it\n", NameOf(*c).c_str());
+        std::fprintf(out_, "  %s: type the new text, then Enter;\n  an empty line keeps it\n", NameOf(*c).c_str());
         if (!ReadLine(text, "  > ")) return "";
       }
       if (text.empty()) return "Nothing was changed.";
