@@ -8,5 +8,6 @@
 // as the running program itself.
 extern HINSTANCE g_hModuleInstance;
 
+// The same handle, read and set by the database's code and its tests.
 inline HMODULE ModuleInstance() { return g_hModuleInstance; }
 inline void SetModuleInstance(HINSTANCE instance) { g_hModuleInstance = instance; }
