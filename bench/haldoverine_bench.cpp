@@ -31,7 +31,6 @@
 #include "database/global_user_entry.h"
 #include "database/littlebigdatabase.h"
 #include "database/url_entry.h"
-#include "module/module_globals.h"
 #include "platform/browser/page_loader.h"
 #include "platform/browser/web_browser.h"
 

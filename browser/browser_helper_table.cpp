@@ -2,6 +2,9 @@
 
 #include "browser/morvidex.h"
 
+// Built when the module loads; it lives until the module goes.
+CBrowserHelperTable g_BrowserHelpers;
+
 CBrowserHelperTable::CBrowserHelperTable() : m_Slots{} {}
 
 CBrowserHelperTable::~CBrowserHelperTable() = default;

@@ -15,7 +15,6 @@
 #include "database/record_framing.h"
 #include "database/secret_text.h"
 #include "database/url_entry.h"
-#include "module/module_globals.h"
 #include "platform/ui/services/messagebox.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "browser/browser_helper_table.h"
 #include "browser/morvidex.h"
-#include "module/module_globals.h"
+#include "database/module_instance.h"
 #include "platform/ui/windowing/window.h"
 
 HHOOK g_hKeyboardHook = nullptr;

@@ -6,7 +6,8 @@
 #include "browser/keyboard_hook.h"
 #include "database/littlebigdatabase.h"
 #include "database/log_writer.h"
-#include "module/module_globals.h"
+
+BYTE g_bHostIsExplorer = 0;
 
 namespace {
 

@@ -5,12 +5,12 @@
 // the document's UI handler.
 
 #include "browser/candidate_form.h"
-#include "module/haldoverine_ids.h"
 #include "platform/browser/exdisp.h"
 #include "platform/browser/mshtml.h"
 #include "platform/browser/oleidl.h"
 #include "platform/com/atlbase.h"
 #include "platform/com/atlcom.h"
+#include "resources/haldoverine_ids.h"
 
 class CHtmlEventHandler;
 
@@ -105,3 +105,7 @@ class Cmorvidex : public CComObjectRootEx<CComSingleThreadModel>,
   // Quit and WindowClosing: no more events, out of the table.
   void TearDown();
 };
+
+// The host program is the desktop's explorer.exe: the toolbar band is hidden
+// there. The module notes it when it loads.
+extern BYTE g_bHostIsExplorer;

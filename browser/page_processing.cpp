@@ -6,7 +6,6 @@
 #include "browser/morvidex.h"
 #include "database/littlebigdatabase.h"
 #include "database/log_writer.h"
-#include "module/module_globals.h"
 
 namespace {
 

@@ -230,3 +230,9 @@ class CLittleBigDataBase {
   int* m_pLogonFlag;
   COleDateTimeSpan m_tsSessionTimeout;
 };
+
+// The database objects of the browser helper (and its context menu) and of
+// the toolbar's menus, shared by the whole process; their boxes go to the
+// owner last set. The module builds them when it loads.
+extern CLittleBigDataBase g_BhoDataBase;
+extern CLittleBigDataBase g_ToolbarDataBase;

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "browser/keyboard_hook.h"
+#include "browser/morvidex.h"
 #include "database/littlebigdatabase.h"
 #include "database/module_instance.h"
-#include "module/module_globals.h"
 #include "platform/com/atlbase.h"
 #include "platform/registry/registry.h"
 #include "platform/system/version.h"
@@ -63,7 +63,6 @@ BOOL CHALDOVERINEModule::DllMain(HINSTANCE hInstance, DWORD dwReason, LPVOID lpR
     // Without the installation's key the module stays out of the process.
     if (!ProgramKeyExists()) return FALSE;
     g_hModuleInstance = hInstance;
-    SetModuleInstance(hInstance);
   }
   return Base::DllMain(dwReason, lpReserved);
 }

@@ -2,14 +2,9 @@
 // The module object: the lock count, the object map's class factories, and
 // the module's own parts of loading and of registration.
 
-#include "module/haldoverine_ids.h"
 #include "platform/com/atlmodule.h"
-
-// The registry script of the module's own keys: the band's class, the
-// browser's list of helpers, its toolbar button.
-inline constexpr UINT IDR_HALDOVERINE = 101;
-// The module's name as a string resource.
-inline constexpr UINT IDS_PROJNAME = 100;
+#include "resources/haldoverine_ids.h"
+#include "resources/resource_module.h"
 
 class CHALDOVERINEModule : public CAtlDllModuleT<CHALDOVERINEModule> {
  public:

@@ -3,10 +3,10 @@
 
 #include <string>
 
-#include "module/haldoverine_ids.h"
-#include "module/haldoverine_module.h"
 #include "platform/com/com_resources.h"
 #include "platform/ui/services/string_table.h"
+#include "resources/haldoverine_ids.h"
+#include "resources/resource_module.h"
 #include "resources/resources.h"
 
 namespace {

@@ -3,11 +3,11 @@
 // its band site, places its toolbar window in the toolbar area and shows or
 // hides it. It owns the reflection window and, through it, the toolbar.
 
-#include "module/haldoverine_ids.h"
 #include "platform/browser/exdisp.h"
 #include "platform/browser/shlobj.h"
 #include "platform/com/atlbase.h"
 #include "platform/com/atlcom.h"
+#include "resources/haldoverine_ids.h"
 #include "toolbar/morvidextb_reflectionwnd.h"
 
 class MorvidexQV_ToolBar : public CComObjectRootEx<CComSingleThreadModel>,

@@ -4,7 +4,7 @@
 
 #include "browser/browser_helper_table.h"
 #include "browser/morvidex.h"
-#include "module/haldoverine_module.h"
+#include "database/module_instance.h"
 #include "platform/ui/controls/image.h"
 #include "resources/resource_toolbar.h"
 #include "resources/resources.h"
@@ -67,7 +67,7 @@ LRESULT CMorvidexTB_ToolbarWnd::OnCreate(UINT, WPARAM, LPARAM, BOOL&) {
     strings[i] = static_cast<INT_PTR>(SendMessage(TB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str())));
   }
 
-  const HINSTANCE resources = _AtlModule.GetResourceInstance();
+  const HINSTANCE resources = g_hModuleInstance;
   const int cx = GetSystemMetrics(SM_CXSMICON);
   const int cy = GetSystemMetrics(SM_CYSMICON);
   m_hImageList = ImageList_Create(16, 16, ILC_COLOR24, 1, 6);

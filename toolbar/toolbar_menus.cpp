@@ -14,6 +14,7 @@
 #include "database/global_user_entry.h"
 #include "database/littlebigdatabase.h"
 #include "database/log_writer.h"
+#include "database/module_instance.h"
 #include "database/program_texts.h"
 #include "database/record_framing.h"
 #include "database/table_file.h"
@@ -22,8 +23,6 @@
 #include "dialogs/global_settings.h"
 #include "dialogs/help_file.h"
 #include "dialogs/set_my_profile_dlg.h"
-#include "module/haldoverine_module.h"
-#include "module/module_globals.h"
 #include "platform/ui/services/menu.h"
 #include "platform/ui/services/messagebox.h"
 #include "resources/resource_toolbar.h"
@@ -129,7 +128,7 @@ UINT CMorvidexTB_ToolbarWnd::TrackButtonMenu(int buttonId, int menuId, Prepare&&
   RECT rc{};
   SendMessage(TB_GETRECT, static_cast<WPARAM>(buttonId), reinterpret_cast<LPARAM>(&rc));
   ClientToScreen(&rc);
-  HMENU menu = LoadMenuA(_AtlModule.GetResourceInstance(), MAKEINTRESOURCEA(menuId));
+  HMENU menu = LoadMenuA(g_hModuleInstance, MAKEINTRESOURCEA(menuId));
   if (menu == nullptr) return 0;
   HMENU popup = GetSubMenu(menu, 0);
   UINT chosen = 0;

@@ -14,7 +14,7 @@
 #include "database/config_file.h"
 #include "database/data_codec.h"
 #include "database/littlebigdatabase.h"
-#include "module/module_globals.h"
+#include "database/module_instance.h"
 #include "platform/browser/page_loader.h"
 #include "platform/browser/web_browser.h"
 #include "testing/test_environment.h"

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "browser/keyboard_hook.h"
+#include "browser/morvidex.h"
 #include "database/module_instance.h"
 #include "module/haldoverine_module.h"
-#include "module/module_globals.h"
 #include "platform/com/com_resources.h"
 #include "platform/system/version.h"
 #include "platform/ui/services/string_table.h"

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "module/haldoverine_ids.h"
 #include "platform/browser/oleidl.h"
 #include "platform/browser/shlobj.h"
 #include "platform/com/atlbase.h"
@@ -18,6 +17,7 @@
 #include "platform/com/typelib.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/services/messagebox.h"
+#include "resources/haldoverine_ids.h"
 #include "testing/test_environment.h"
 
 namespace {

@@ -14,7 +14,6 @@
 #include "database/littlebigdatabase.h"
 #include "database/tests/url_test_util.h"
 #include "database/tests/user_test_util.h"
-#include "module/module_globals.h"
 #include "platform/browser/page_loader.h"
 #include "platform/browser/web_browser.h"
 #include "platform/ui/controls/toolbar.h"
