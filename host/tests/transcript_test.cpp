@@ -147,20 +147,26 @@ std::string ReadUntil(int fd, const std::string& text) {
 }
 
 // A pipe, as another program gives the host its lines, is shown the same
-// way; while the host waits for the next line, the kernel shows its limits.
+// way; while the host waits for its first line, the kernel shows its limits.
 TEST_F(TranscriptTest, APipedSessionIsShownAsWellAndTheHostIsKeptOutOfCoreDumps) {
   int in[2];
   int out[2];
   // Not inherited: the host must see its input end.
   ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
   ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+  // Started with core files allowed, as far as this process may allow them.
+  rlimit before{};
+  ASSERT_EQ(getrlimit(RLIMIT_CORE, &before), 0);
+  rlimit allowed = before;
+  allowed.rlim_cur = before.rlim_max;
+  ASSERT_EQ(setrlimit(RLIMIT_CORE, &allowed), 0);
   const pid_t pid = Start(in[0], out[1]);
+  setrlimit(RLIMIT_CORE, &before);
   close(in[0]);
   close(out[1]);
   ASSERT_GT(pid, 0);
-  const std::string first = "type 2 Pipe4pw\n";
-  ASSERT_EQ(write(in[1], first.data(), first.size()), static_cast<ssize_t>(first.size()));
-  std::string shown = ReadUntil(out[0], "[1]> type 2 *******\n[1]> ");
+  // The first prompt: the host waits for its first line.
+  std::string shown = ReadUntil(out[0], "[1]> ");
   std::string limits;
   {
     std::ifstream file("/proc/" + std::to_string(pid) + "/limits");
@@ -168,6 +174,8 @@ TEST_F(TranscriptTest, APipedSessionIsShownAsWellAndTheHostIsKeptOutOfCoreDumps)
     text << file.rdbuf();
     limits = text.str();
   }
+  const std::string typed = "type 2 Pipe4pw\n";
+  EXPECT_EQ(write(in[1], typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
   close(in[1]);
   shown += ReadUntil(out[0], "");
   close(out[0]);
@@ -194,6 +202,11 @@ TEST(PrivateMemoryTest, TheProcessHasNoCoreFileAndIsNotDumpable) {
   const pid_t pid = fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
+    // Core files allowed, as far as they may be, before.
+    rlimit allowed{};
+    getrlimit(RLIMIT_CORE, &allowed);
+    allowed.rlim_cur = allowed.rlim_max;
+    setrlimit(RLIMIT_CORE, &allowed);
     std::string error;
     int failed = host::KeepMemoryPrivate(error) ? 0 : 1;
     rlimit core{};
