@@ -292,12 +292,10 @@ HRESULT Cmorvidex::DoFormCommand(int nCommand, int nQuiet, int nTrigger) {
     {
       CComPtr<IHTMLElement> password;
       if (FAILED(GetFormElement(candidate.GetPasswordIndex(), form, &password)) || !password) {
-        WipeSecret(record.m_szPassword, sizeof record.m_szPassword);
         return fail(kFormObjectLog);
       }
-      CComVariant text(record.m_szPassword);
-      WipeSecret(record.m_szPassword, sizeof record.m_szPassword);
-      if (FAILED(password->setAttribute(CComBSTR("value"), text, 0))) return fail(kFillLog);
+      CSecretText text(record.m_szPassword);
+      if (FAILED(password->setAttribute(CComBSTR("value"), text.AsVariant(), 0))) return fail(kFillLog);
     }
 
     if ((profile & PROFILE_AUTO_SUBMIT) == 0 || (kind != FORM_KIND_TEXT_PASSWORD && kind != FORM_KIND_PASSWORD)) {
@@ -404,6 +402,9 @@ HRESULT Cmorvidex::DoFormCommand(int nCommand, int nQuiet, int nTrigger) {
       Log(kValueLog);
       return E_FAIL;
     }
+    // The page's string goes at once, wiped: only the holder keeps the text.
+    CSecretText password;
+    const bool passwordPresent = password.TakeVariant(passwordValue) && !password.empty();
 
     int questionMode = STORE_ASK_UPDATE;
     if (nTrigger == kTriggerSubmit) {
@@ -422,9 +423,8 @@ HRESULT Cmorvidex::DoFormCommand(int nCommand, int nQuiet, int nTrigger) {
     }
 
     std::string login;
-    std::string password;
     const bool loginPresent = ValueText(loginValue, login);
-    const bool present = ValueText(passwordValue, password) && loginPresent;
+    const bool present = passwordPresent && loginPresent;
     HRESULT hr = S_OK;
     if (present) {
       g_BhoDataBase.SetOwner(m_hWndBrowser, &m_nLogonFlag);
@@ -436,7 +436,6 @@ HRESULT Cmorvidex::DoFormCommand(int nCommand, int nQuiet, int nTrigger) {
     } else if (nTrigger != kTriggerSubmit) {
       MessageBoxA(m_hWndBrowser, kNotFilled, kWarning, MB_ICONINFORMATION);
     }
-    WipeSecret(password.data(), password.size());
     return hr;
   }
 

@@ -6,6 +6,7 @@
 
 #include "database/data_codec.h"
 #include "database/record_framing.h"
+#include "database/secret_text.h"
 #include "database/timestamps.h"
 
 namespace {
@@ -28,6 +29,9 @@ const char* SlotText(const char* slot, std::size_t size, std::size_t& length) {
 }  // namespace
 
 CGlobalUserEntry::CGlobalUserEntry() { Clear(); }
+
+// A plain record holds the program password in clear.
+CGlobalUserEntry::~CGlobalUserEntry() { WipeSecret(m_szPassword, sizeof m_szPassword); }
 
 void CGlobalUserEntry::Clear() {
   m_bFound = 0;

@@ -13,6 +13,11 @@
 class CGlobalUserEntry {
  public:
   CGlobalUserEntry();
+  // Wipes the password slot. A copy overwrites every byte of the slot it
+  // replaces.
+  ~CGlobalUserEntry();
+  CGlobalUserEntry(const CGlobalUserEntry&) = default;
+  CGlobalUserEntry& operator=(const CGlobalUserEntry&) = default;
 
   void Clear();
   // A copy of a plain record: the found flag, the lengths and the texts.

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "database/record_framing.h"
+#include "database/secret_text.h"
 
 namespace {
 
@@ -25,7 +26,9 @@ bool NextToken(const char*& text, char* slot, std::size_t size) {
 
 CUrlEntry::CUrlEntry() { Clear(); }
 
-CUrlEntry::~CUrlEntry() = default;
+// A plain record holds the password in clear, which must not stay behind in
+// memory that is reused or dumped.
+CUrlEntry::~CUrlEntry() { WipeSecret(m_szPassword, sizeof m_szPassword); }
 
 void CUrlEntry::Clear() {
   m_bFound = 0;

@@ -20,6 +20,7 @@ constexpr std::size_t kTokenBufferSize = 40;
 class CUrlEntry {
  public:
   CUrlEntry();
+  // Wipes the password slot.
   ~CUrlEntry();
   CUrlEntry(const CUrlEntry&) = delete;
   CUrlEntry& operator=(const CUrlEntry&) = delete;

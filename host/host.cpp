@@ -783,12 +783,29 @@ void Host::ShowChangedControls(int windowNumber, const std::shared_ptr<platform:
   if (!changed.empty()) out_ << changed << "\n";
 }
 
+namespace {
+
+// Where `type N TEXT` gives its text to a password input of controls: the
+// text's start in line, as Execute reads it; npos for any other line.
+std::size_t TypedPasswordStart(const std::string& line, const std::vector<Element*>& controls) {
+  const std::vector<std::string> words = Words(line);
+  if (words.size() < 3 || Lower(words[0]) != "type") return std::string::npos;
+  const std::size_t number = Number(words[1]);
+  if (number == 0 || number > controls.size()) return std::string::npos;
+  const auto* input = controls[number - 1]->AsInput();
+  if (input == nullptr || input->Type() != "password") return std::string::npos;
+  return line.size() - After(line, 2).size();
+}
+
+}  // namespace
+
 void Host::Run(LineInput& input) {
   std::string line;
+  const auto secretStart = [this](const std::string& read) { return TypedPasswordStart(read, Controls()); };
   for (;;) {
     const BrowserWindow* window = Current();
     const std::string prompt = window != nullptr ? "[" + std::to_string(window->number) + "]> " : "> ";
-    if (!input.ReadLine(line, prompt)) break;
+    if (!input.ReadCommandLine(line, prompt, secretStart)) break;
     if (!Execute(line)) break;
   }
 }

@@ -2,6 +2,7 @@
 // from the terminal or a script.
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "host/first_run.h"
 #include "host/host.h"
 #include "host/line_input.h"
+#include "host/private_memory.h"
 #include "platform/base/visible_text.h"
 #include "platform/browser/fetch.h"
 #include "platform/registry/registry.h"
@@ -32,6 +34,10 @@ int Usage(const std::string& problem) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything could hold a password.
+  if (std::string error; !host::KeepMemoryPrivate(error)) {
+    std::cerr << "Passwords in this process may reach a core dump (" << error << ").\n";
+  }
   std::string home;
   std::string script;
   std::vector<std::pair<std::string, std::string>> sites;
@@ -87,7 +93,9 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  host::TerminalInput terminal(in, stdout, stderr, !script.empty());
+  // What a terminal shows as it is typed, a script or a pipe would not: the
+  // transcript would show prompts with nothing after them.
+  host::TerminalInput terminal(in, stdout, stderr, isatty(fileno(in)) != 1);
   platform::ui::SetBackend(&terminal);
   // Whatever way main ends, nothing is left pointing at the terminal.
   struct Restore {

@@ -476,7 +476,10 @@ TEST_F(HostTest, ScriptAgainstTheDemoSiteOnLoopback) {
   std::fclose(echo);
   const std::string typed(prompts, promptsSize);
   std::free(prompts);
-  EXPECT_NE(typed.find("[1]> type 2 s3cret\n"), std::string::npos) << typed;
+  // The password input's text is echoed masked, as the view shows it.
+  EXPECT_NE(typed.find("[1]> type 1 alice\n"), std::string::npos) << typed;
+  EXPECT_NE(typed.find("[1]> type 2 ******\n"), std::string::npos) << typed;
+  EXPECT_EQ(typed.find("s3cret"), std::string::npos) << typed;
   const std::string text = transcript.str();
   EXPECT_NE(text.find("2. password password = \"******\""), std::string::npos) << text;
   EXPECT_NE(text.find("Window 1: " + server.Url("/welcome.html") + "  \"Example Mail - Inbox\""), std::string::npos)

@@ -395,12 +395,19 @@ TerminalBackend::LineRead TerminalBackend::ReadOneLine(std::string& line) {
   return LineRead::kLine;
 }
 
-bool TerminalBackend::ReadLine(std::string& line, const std::string& prompt) {
+bool TerminalBackend::ReadLine(std::string& line, const std::string& prompt, const SecretStart& secretStart) {
   for (;;) {
     std::fprintf(out_, "%s", prompt.c_str());
     std::fflush(out_);
     switch (ReadOneLine(line)) {
-      case LineRead::kLine: return true;
+      case LineRead::kLine:
+        if (echo_) {
+          const std::size_t secret = secretStart ? std::min(secretStart(line), line.size()) : line.size();
+          std::fprintf(out_, "%s%s\n", Visible(std::string_view(line).substr(0, secret)).c_str(),
+                       std::string(TextWidth(line.substr(secret)), '*').c_str());
+          std::fflush(out_);
+        }
+        return true;
       case LineRead::kEnd: return false;
       case LineRead::kTooLong:
         // Not cut down to a part the person did not mean.
@@ -412,6 +419,23 @@ bool TerminalBackend::ReadLine(std::string& line, const std::string& prompt) {
 }
 
 namespace {
+
+// Where "<number> <text>" puts its text into a password field, as Act reads
+// the line: the text's start; npos for any other line.
+std::size_t PasswordTextStart(DialogSession& s, const std::string& line) {
+  const std::size_t begin = line.find_first_not_of(" \t");
+  if (begin == std::string::npos) return std::string::npos;
+  std::size_t end = begin;
+  while (end < line.size() && std::isdigit(static_cast<unsigned char>(line[end]))) ++end;
+  if (end == begin || end == line.size() || line[end] != ' ') return std::string::npos;
+  const auto controls = TerminalControls(s.Snapshot());
+  const TerminalControl* c = ByNumber(controls, Number(line.substr(begin, end - begin)));
+  if (c == nullptr || c->Kind() != ControlRole::kEdit || !c->state.password) return std::string::npos;
+  return end + 1;
+}
+
+// A line that is all password.
+std::size_t AllSecret(const std::string&) { return 0; }
 
 // While a password is typed without echo, a signal that ends the process
 // must not leave the person's terminal without it: the handler puts the
@@ -484,14 +508,14 @@ class QuietTerminal {
 bool TerminalBackend::ReadSecret(std::string& line, const std::string& prompt) {
   const int fd = InputIsTerminal() ? fileno(in_) : -1;
   termios loud{};
-  if (fd < 0 || tcgetattr(fd, &loud) != 0) return ReadLine(line, prompt);
+  if (fd < 0 || tcgetattr(fd, &loud) != 0) return ReadLine(line, prompt, AllSecret);
   bool ok = false;
   {
     const QuietTerminal quiet(fd, loud);
-    ok = ReadLine(line, prompt);
+    ok = ReadLine(line, prompt, AllSecret);
   }
-  // The line end typed was not shown.
-  std::fprintf(out_, "\n");
+  // The line end typed was not shown (an echo ended the line already).
+  if (!ok || !echo_) std::fprintf(out_, "\n");
   return ok;
 }
 
@@ -561,7 +585,7 @@ void TerminalBackend::RunModalDialog(DialogSession& session) {
   while (!session.Ended()) {
     DrawSession(session, note);
     std::string line;
-    if (!ReadLine(line, "> ")) {
+    if (!ReadLine(line, "> ", [&session](const std::string& read) { return PasswordTextStart(session, read); })) {
       std::fprintf(out_, "\n");
       Notice(session.Snapshot().caption + ": no answer; the dialog was cancelled");
       session.Cancel();

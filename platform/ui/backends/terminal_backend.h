@@ -28,6 +28,10 @@
 // Texts that come from outside the program are printed through Visible()
 // (terminal_text.h), so that none of them can command the terminal.
 //
+// With echo (for input that is no terminal, which shows nothing of what it
+// reads), each line read is written after its prompt on a line of its own,
+// made Visible(), a password's text as one '*' per character.
+//
 // Where nobody can answer (no input, or its end) dialogs are cancelled,
 // menus and file dialogs closed and boxes given their safe answer (No,
 // Cancel, else the only button), each said on the notice stream (stderr),
@@ -35,6 +39,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "platform/ui/services/backend.h"
@@ -62,15 +67,22 @@ class TerminalBackend : public Backend {
   int Columns() const;
 
  protected:
+  // Where a line's password text begins, to the line's end; npos when it
+  // holds none.
+  using SecretStart = std::function<std::size_t(const std::string& line)>;
+
   // Shows the prompt and reads one line of input; false at end of input. A
   // line longer than kLongestLine is refused, said so, and asked again.
-  bool ReadLine(std::string& line, const std::string& prompt);
+  // secretStart, when given, tells the echo what to mask.
+  bool ReadLine(std::string& line, const std::string& prompt, const SecretStart& secretStart = {});
   // The same without echo while the input is a terminal (passwords).
   bool ReadSecret(std::string& line, const std::string& prompt);
   bool Interactive() const;
   // Whether the input is a terminal, where what is typed is shown.
   bool InputIsTerminal() const;
   void Notice(const std::string& text);
+  void SetEcho(bool echo) { echo_ = echo; }
+  bool Echoes() const { return echo_; }
 
  private:
   enum class LineRead { kLine, kTooLong, kEnd };
@@ -84,6 +96,7 @@ class TerminalBackend : public Backend {
   std::FILE* out_;
   std::FILE* notices_;
   int columns_ = 0;
+  bool echo_ = false;
 };
 
 }  // namespace platform::ui
