@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "database/littlebigdatabase.h"
 #include "database/log_writer.h"
 #include "database/program_texts.h"
 #include "platform/base/files.h"

@@ -3,7 +3,9 @@
 #include <cstring>
 
 #include "database/data_directory.h"
+#include "database/file_names.h"
 #include "database/program_texts.h"
+#include "database/registry_names.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/services/messagebox.h"
 

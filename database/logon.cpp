@@ -16,6 +16,7 @@
 #include "database/user_table_reader.h"
 #include "platform/ui/services/messagebox.h"
 #include "platform/ui/windowing/window.h"
+#include "database/dialog_results.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "database/dialog_results.h"
 #include "database/global_user_entry.h"
 #include "database/littlebigdatabase.h"
 #include "database/program_texts.h"

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 
+#include "database/dialog_results.h"
 #include "database/global_user_entry.h"
 #include "database/log_writer.h"
 #include "database/program_texts.h"

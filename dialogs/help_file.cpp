@@ -3,9 +3,10 @@
 #include <vector>
 
 #include "database/data_directory.h"
-#include "database/littlebigdatabase.h"
+#include "database/file_names.h"
 #include "database/log_writer.h"
 #include "database/program_texts.h"
+#include "database/registry_names.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/services/messagebox.h"
 #include "platform/ui/services/shell.h"

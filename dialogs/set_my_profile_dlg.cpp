@@ -4,8 +4,10 @@
 #include <cstring>
 #include <memory>
 
+#include "database/dialog_results.h"
 #include "database/global_user_entry.h"
 #include "database/log_writer.h"
+#include "database/profile_bits.h"
 #include "database/program_texts.h"
 #include "dialogs/change_users_passwd.h"
 #include "dialogs/urls_recorded_view.h"

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "database/dialog_results.h"
 #include "database/log_writer.h"
 #include "database/program_texts.h"
 #include "database/table_file.h"

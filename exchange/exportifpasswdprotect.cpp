@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "database/dialog_results.h"
+#include "database/littlebigdatabase.h"
 #include "database/program_texts.h"
 #include "database/secret_text.h"
 #include "database/timestamps.h"

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "database/data_codec.h"
+#include "database/dialog_results.h"
 #include "database/global_user_entry.h"
 #include "database/littlebigdatabase.h"
 #include "database/log_writer.h"

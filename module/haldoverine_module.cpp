@@ -4,8 +4,8 @@
 #include <string>
 
 #include "browser/keyboard_hook.h"
-#include "database/littlebigdatabase.h"
 #include "database/module_instance.h"
+#include "database/registry_names.h"
 #include "module/module_globals.h"
 #include "platform/com/atlbase.h"
 #include "platform/registry/registry.h"

@@ -8,6 +8,7 @@
 #include "database/record_framing.h"
 #include "database/table_file.h"
 #include "database/url_entry.h"
+#include "database/url_flags.h"
 #include "dialogs/list_texts.h"
 #include "platform/ui/controls/listbox.h"
 #include "platform/ui/services/messagebox.h"

@@ -18,6 +18,7 @@
 #include "database/record_framing.h"
 #include "database/table_file.h"
 #include "database/url_entry.h"
+#include "database/url_flags.h"
 #include "dialogs/about_morvidex_dlg.h"
 #include "dialogs/global_settings.h"
 #include "dialogs/help_file.h"
