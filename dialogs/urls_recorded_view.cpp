@@ -11,6 +11,7 @@
 #include "database/program_texts.h"
 #include "database/table_file.h"
 #include "database/url_entry.h"
+#include "database/user_url_records.h"
 #include "dialogs/list_texts.h"
 #include "dialogs/modify_url_frm.h"
 #include "dialogs/morvidex_reveal_passwd_dlg.h"
@@ -85,8 +86,9 @@ LRESULT CUrlsRecordedView::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&) {
     }
   }
 
-  std::string table;
-  if (!ReadTableFile(m_DataBase.m_szUrlDbPath, table)) {
+  std::vector<UserUrlRecord> records;
+  const UserUrlsStatus status = ReadUserUrlRecords(m_DataBase, m_UserEntry.m_szUserId, records);
+  if (status == UserUrlsStatus::kNoTable) {
     MessageBoxA(m_hWnd, texts::kNoStoredUrls, captions::kInformation, MB_ICONINFORMATION);
     WriteLogMessage(texts::kUrlTableUnreadableLog, LOG_STAMPED);
     EndDialog(DIALOG_CANCELLED);
@@ -95,40 +97,28 @@ LRESULT CUrlsRecordedView::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&) {
   m_ListBox.Attach(GetDlgItem(IDC_FORMS_LIST));
   // Wide enough to scroll to the end of long URLs.
   m_ListBox.SendMessage(LB_SETHORIZONTALEXTENT, 3000);
-  if (!ListUserUrls(table)) EndDialog(DIALOG_CANCELLED);
+  if (!ListUserUrls(records, status)) EndDialog(DIALOG_CANCELLED);
   return TRUE;
 }
 
-bool CUrlsRecordedView::ListUserUrls(const std::string& table) {
-  auto read = std::make_unique<CUrlEntry>();
-  auto plain = std::make_unique<CUrlEntry>();
-  TableText records(table, [&](const char* buffer, unsigned int start, unsigned int last, int& consumed, int& status) {
-    m_DataBase.ParseUrlEntry(buffer, start, last, *read, consumed, status);
-  });
-  int listed = 0;
-  for (;;) {
-    switch (records.Read()) {
-      case TableText::Next::kDamaged:
-        MessageBoxA(m_hWnd, texts::kUrlTableParseError, captions::kError, MB_ICONERROR);
-        return false;
-      case TableText::Next::kEnd:
-        if (listed == 0) MessageBoxA(m_hWnd, texts::kNoStoredUrls, captions::kInformation, MB_ICONINFORMATION);
-        m_ListBox.SendMessage(LB_SETCARETINDEX, 0);
-        return true;
-      case TableText::Next::kRecord:
-        break;
-    }
-    if (FAILED(read->DecryptInto(*plain))) {
+bool CUrlsRecordedView::ListUserUrls(const std::vector<UserUrlRecord>& records, UserUrlsStatus status) {
+  for (const UserUrlRecord& record : records) {
+    m_ListBox.SendMessage(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(record.url.c_str()));
+  }
+  switch (status) {
+    case UserUrlsStatus::kDamaged:
+      MessageBoxA(m_hWnd, texts::kUrlTableParseError, captions::kError, MB_ICONERROR);
+      return false;
+    case UserUrlsStatus::kUndecipherable:
       // What was listed before stays listed.
       MessageBoxA(m_hWnd, texts::kStoredDataDecodeError, captions::kError, MB_ICONERROR);
-      m_ListBox.SendMessage(LB_SETCARETINDEX, 0);
-      return true;
-    }
-    if (std::strcmp(plain->m_szUserId, m_UserEntry.m_szUserId) == 0) {
-      m_ListBox.SendMessage(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(plain->m_szUrl));
-      ++listed;
-    }
+      break;
+    default:
+      if (records.empty()) MessageBoxA(m_hWnd, texts::kNoStoredUrls, captions::kInformation, MB_ICONINFORMATION);
+      break;
   }
+  m_ListBox.SendMessage(LB_SETCARETINDEX, 0);
+  return true;
 }
 
 bool CUrlsRecordedView::Reauthenticate() {
