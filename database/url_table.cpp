@@ -621,23 +621,79 @@ HRESULT Prepare(const CUrlTableEdit& edit, CDataCodec& codec, PreparedAppend& ou
   return S_OK;
 }
 
+// Prepares every edit before the lock is taken; the first edit that cannot
+// be prepared ends it (logged when the cipher failed).
+HRESULT PrepareAll(const std::vector<CUrlTableEdit>& edits, std::vector<PreparedAppend>& prepared) {
+  CDataCodec codec;
+  for (std::size_t i = 0; i < edits.size(); ++i) {
+    const HRESULT hr = Prepare(edits[i], codec, prepared[i]);
+    if (hr == E_FAIL) WriteLogMessage(kEncipherLog, LOG_STAMPED);
+    if (FAILED(hr)) return hr;
+  }
+  return S_OK;
+}
+
+// What became of one edit of a change, decided on the table as it stands.
+enum class EditStep { kApplied, kPassed, kDamaged, kUndecipherable, kEncipherFailed, kAppendFailed };
+
+// The records an edit is built in, made once for a whole change.
+struct EditScratch {
+  std::unique_ptr<CUrlEntry> record = std::make_unique<CUrlEntry>();
+  std::unique_ptr<CUrlEntry> sealed = std::make_unique<CUrlEntry>();
+  char timestamp[15];
+};
+
+// Applies one edit to the rewrite, setting its nResult unless it fails.
+EditStep ApplyEdit(UrlTableRewrite& rewrite, CUrlTableEdit& edit, const PreparedAppend& append,
+                   EditScratch& scratch) {
+  const char* url = Appends(edit) ? append.url.c_str() : edit.url.c_str();
+  KeyRecord hit;
+  const ScanEnd end = rewrite.Find(edit.userId.c_str(), url, hit);
+  if (end == ScanEnd::kDamaged) return EditStep::kDamaged;
+  if (end == ScanEnd::kUndecipherable) return EditStep::kUndecipherable;
+  if (!hit.found && (edit.nKind == URL_EDIT_REMOVE || edit.nKind == URL_EDIT_SET_FLAGS)) {
+    edit.nResult = URL_EDIT_NOT_FOUND;
+    return EditStep::kPassed;
+  }
+  if (hit.found && edit.nKind == URL_EDIT_ADD) {
+    edit.nResult = URL_EDIT_EXISTS;
+    return EditStep::kPassed;
+  }
+
+  HRESULT appended = S_OK;
+  if (edit.nKind == URL_EDIT_SET_FLAGS) {
+    // The record as stored now, with its new flags.
+    const CUrlEntry& found = rewrite.Found();
+    CUrlEntry& record = *scratch.record;
+    record.Clear();
+    CopyField(record.m_szUserId, found.m_szUserId);
+    CopyField(record.m_szUrl, found.m_szUrl);
+    CopyField(record.m_szLogin, found.m_szLogin);
+    CopyField(record.m_szPassword, found.m_szPassword);
+    const int stored = hit.hasFlags ? hit.flags : 0;
+    const int flags = (stored & ~edit.nFlagsMask) | (edit.nFlags & edit.nFlagsMask);
+    if (FAILED(SealRecord(record, scratch.timestamp, flags, *scratch.sealed))) return EditStep::kEncipherFailed;
+    rewrite.Cut(hit);
+    appended = rewrite.Append(*scratch.sealed, APPEND_TABLE_RECORD);
+  } else if (Appends(edit)) {
+    if (hit.found) rewrite.Cut(hit);
+    appended = rewrite.Append(*append.sealed, APPEND_REKEYED_RECORD, append.ownerId, append.ownerIdLength);
+  } else {
+    rewrite.Cut(hit);
+  }
+  if (FAILED(appended)) return EditStep::kAppendFailed;
+  edit.nResult = URL_EDIT_APPLIED;
+  return EditStep::kApplied;
+}
+
 }  // namespace
 
 HRESULT CLittleBigDataBase::ApplyUrlTableChange(std::vector<CUrlTableEdit>& edits) {
   for (auto& edit : edits) edit.nResult = URL_EDIT_NOT_APPLIED;
   std::vector<PreparedAppend> prepared(edits.size());
-  {
-    CDataCodec codec;
-    for (std::size_t i = 0; i < edits.size(); ++i) {
-      const HRESULT hr = Prepare(edits[i], codec, prepared[i]);
-      if (hr == E_FAIL) WriteLogMessage(kEncipherLog, LOG_STAMPED);
-      if (FAILED(hr)) return hr;
-    }
-  }
-  char timestamp[15];
-  MakeTimestampText(timestamp, sizeof timestamp);
-  auto record = std::make_unique<CUrlEntry>();
-  auto sealed = std::make_unique<CUrlEntry>();
+  if (const HRESULT hr = PrepareAll(edits, prepared); FAILED(hr)) return hr;
+  EditScratch scratch;
+  MakeTimestampText(scratch.timestamp, sizeof scratch.timestamp);
 
   UrlTableRewrite rewrite(*this);
   if (!rewrite.Begin()) {
@@ -653,48 +709,21 @@ HRESULT CLittleBigDataBase::ApplyUrlTableChange(std::vector<CUrlTableEdit>& edit
   };
   bool changed = false;
   for (std::size_t i = 0; i < edits.size(); ++i) {
-    CUrlTableEdit& edit = edits[i];
-    const PreparedAppend& append = prepared[i];
-    const char* url = Appends(edit) ? append.url.c_str() : edit.url.c_str();
-    KeyRecord hit;
-    const ScanEnd end = rewrite.Find(edit.userId.c_str(), url, hit);
-    if (end == ScanEnd::kDamaged || end == ScanEnd::kUndecipherable) {
-      return fail([&] { ReportScanFailure(*this, end, kRemoveDamagedText); });
-    }
-    if (!hit.found && (edit.nKind == URL_EDIT_REMOVE || edit.nKind == URL_EDIT_SET_FLAGS)) {
-      edit.nResult = URL_EDIT_NOT_FOUND;
-      continue;
-    }
-    if (hit.found && edit.nKind == URL_EDIT_ADD) {
-      edit.nResult = URL_EDIT_EXISTS;
-      continue;
-    }
-
-    HRESULT appended = S_OK;
-    if (edit.nKind == URL_EDIT_SET_FLAGS) {
-      // The record as stored now, with its new flags.
-      const CUrlEntry& found = rewrite.Found();
-      record->Clear();
-      CopyField(record->m_szUserId, found.m_szUserId);
-      CopyField(record->m_szUrl, found.m_szUrl);
-      CopyField(record->m_szLogin, found.m_szLogin);
-      CopyField(record->m_szPassword, found.m_szPassword);
-      const int stored = hit.hasFlags ? hit.flags : 0;
-      const int flags = (stored & ~edit.nFlagsMask) | (edit.nFlags & edit.nFlagsMask);
-      if (FAILED(SealRecord(*record, timestamp, flags, *sealed))) {
+    switch (ApplyEdit(rewrite, edits[i], prepared[i], scratch)) {
+      case EditStep::kApplied:
+        changed = true;
+        break;
+      case EditStep::kPassed:
+        break;
+      case EditStep::kDamaged:
+        return fail([&] { ReportScanFailure(*this, ScanEnd::kDamaged, kRemoveDamagedText); });
+      case EditStep::kUndecipherable:
+        return fail([&] { ReportScanFailure(*this, ScanEnd::kUndecipherable, kRemoveDamagedText); });
+      case EditStep::kEncipherFailed:
         return fail([] { WriteLogMessage(kEncipherLog, LOG_STAMPED); });
-      }
-      rewrite.Cut(hit);
-      appended = rewrite.Append(*sealed, APPEND_TABLE_RECORD);
-    } else if (Appends(edit)) {
-      if (hit.found) rewrite.Cut(hit);
-      appended = rewrite.Append(*append.sealed, APPEND_REKEYED_RECORD, append.ownerId, append.ownerIdLength);
-    } else {
-      rewrite.Cut(hit);
+      case EditStep::kAppendFailed:
+        return fail([] { WriteLogMessage(kReplaceLowLevelLog, LOG_STAMPED); });
     }
-    if (FAILED(appended)) return fail([] { WriteLogMessage(kReplaceLowLevelLog, LOG_STAMPED); });
-    edit.nResult = URL_EDIT_APPLIED;
-    changed = true;
   }
 
   if (!changed) {
