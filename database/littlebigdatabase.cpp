@@ -73,7 +73,7 @@ HRESULT CLittleBigDataBase::ReadDbPathsFromRegistry() {
   const std::string keyName = ProgramRegistryKey();
   HKEY key = nullptr;
   if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, keyName.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
-    MessageBoxA(m_hWndOwner, "Could not read from Registry !!", captions::kError, MB_ICONERROR);
+    MessageBoxA(m_hWndOwner, texts::kRegistryUnreadable, captions::kError, MB_ICONERROR);
     return E_FAIL;
   }
   char value[kNameBufferSize];
@@ -81,7 +81,7 @@ HRESULT CLittleBigDataBase::ReadDbPathsFromRegistry() {
   RegCloseKey(key);
 
   if (rc == ERROR_FILE_NOT_FOUND) {
-    MessageBoxA(m_hWndOwner, "Could not read entry from Registry !!", captions::kError, MB_ICONERROR);
+    MessageBoxA(m_hWndOwner, texts::kRegistryEntryUnreadable, captions::kError, MB_ICONERROR);
     return E_FAIL;
   }
   // Any other read error leaves the paths empty without a word; every file

@@ -22,7 +22,7 @@ HRESULT GetHelpFilePath(HWND hWndOwner, std::string& path) {
   const std::string keyName = ProgramRegistryKey();
   HKEY key = nullptr;
   if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, keyName.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
-    MessageBoxA(hWndOwner, "Could not read from Registry !!", captions::kError, MB_ICONERROR);
+    MessageBoxA(hWndOwner, texts::kRegistryUnreadable, captions::kError, MB_ICONERROR);
     return E_FAIL;
   }
   // The value is read whole, whatever its length: only the finished path is
@@ -37,7 +37,7 @@ HRESULT GetHelpFilePath(HWND hWndOwner, std::string& path) {
   }
   RegCloseKey(key);
   if (rc == ERROR_FILE_NOT_FOUND) {
-    MessageBoxA(hWndOwner, "Could not read entry from Registry !!", captions::kError, MB_ICONERROR);
+    MessageBoxA(hWndOwner, texts::kRegistryEntryUnreadable, captions::kError, MB_ICONERROR);
     return E_FAIL;
   }
   if (rc != ERROR_SUCCESS) return E_FAIL;

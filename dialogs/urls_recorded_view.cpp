@@ -12,6 +12,7 @@
 #include "database/table_file.h"
 #include "database/url_entry.h"
 #include "database/user_url_records.h"
+#include "dialogs/dialog_texts.h"
 #include "dialogs/list_texts.h"
 #include "dialogs/modify_url_frm.h"
 #include "dialogs/morvidex_reveal_passwd_dlg.h"
@@ -22,9 +23,7 @@
 
 namespace {
 
-constexpr char kNotCertifiedLog[] = "Error - Could not certify user...\n";
 constexpr char kInvalidAuthentication[] = "Invalid authentication info...";
-constexpr char kNotificationCaption[] = "Morvidex Notification";
 constexpr char kDeleteQuestion[] = "Proceed with permanent deletion of the selected %d urls from Morvidex QV database ?";
 constexpr char kDeleteFailed[] =
     "Morvidex QV encountered an unexpected error while trying to delete from local database";
@@ -38,9 +37,6 @@ constexpr char kExportErrorCode[] = "Selective Export error code %x";
 
 // How much of a URL the question about a failed removal shows.
 constexpr std::size_t kQuestionUrlLength = 45;
-
-// The file dialog's filter: pairs of description and pattern.
-constexpr char kExportFilter[] = "Morvidex File (*.mqv)\0*.mqv\0";
 
 std::string DeleteFailedQuestion(const std::string& url) {
   const std::string shown = url.size() > kQuestionUrlLength ? url.substr(0, kQuestionUrlLength) : url;
@@ -57,7 +53,7 @@ CUrlsRecordedView::~CUrlsRecordedView() = default;
 LRESULT CUrlsRecordedView::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&) {
   CenterWindow(GetParent());
   if (FAILED(m_DataBase.Initialize())) {
-    MessageBoxA(m_hWnd, texts::kNoDatabase, "Morvidex Error", MB_ICONERROR);
+    MessageBoxA(m_hWnd, texts::kNoDatabase, captions::kErrorBare, MB_ICONERROR);
     WriteLogMessage(texts::kNoDatabaseLog, LOG_STAMPED);
     EndDialog(DIALOG_CANCELLED);
     return TRUE;
@@ -75,7 +71,7 @@ LRESULT CUrlsRecordedView::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&) {
     bool validLogon = false;
     if (FAILED(m_DataBase.LogOnUser(&m_UserEntry, &validLogon, nullptr, 1))) {
       MessageBoxA(m_hWnd, texts::kNotCertified, captions::kInformationShort, MB_ICONERROR);
-      WriteLogMessage(kNotCertifiedLog, LOG_STAMPED);
+      WriteLogMessage(dialog_texts::kNotCertifiedLog, LOG_STAMPED);
       EndDialog(DIALOG_CANCELLED);
       return TRUE;
     }
@@ -148,7 +144,7 @@ LRESULT CUrlsRecordedView::OnDeleteSelected(WORD, WORD, HWND, BOOL&) {
   if (!Reauthenticate()) return 0;
   const std::vector<int> nBuffer = SelectedListItems(m_ListBox);
   if (static_cast<int>(nBuffer.size()) < nSelCount) {
-    MessageBoxA(m_hWnd, texts::kTooManyUrlsSelected, kNotificationCaption, MB_ICONEXCLAMATION);
+    MessageBoxA(m_hWnd, texts::kTooManyUrlsSelected, captions::kNotificationBare, MB_ICONEXCLAMATION);
     return 0;
   }
   char question[160];
@@ -203,7 +199,7 @@ LRESULT CUrlsRecordedView::OnModifySelected(WORD, WORD, HWND, BOOL&) {
   int modified = 0;
   const std::vector<int> nBuffer = SelectedListItems(m_ListBox);
   if (static_cast<int>(nBuffer.size()) < nSelCount) {
-    MessageBoxA(m_hWnd, texts::kTooManyUrlsSelected, kNotificationCaption, MB_ICONEXCLAMATION);
+    MessageBoxA(m_hWnd, texts::kTooManyUrlsSelected, captions::kNotificationBare, MB_ICONEXCLAMATION);
   } else {
     for (const int index : nBuffer) {
       const std::string lpszFormToModify = ListItemText(m_ListBox, index);
@@ -242,12 +238,12 @@ LRESULT CUrlsRecordedView::OnExportSelected(WORD, WORD, HWND, BOOL&) {
   OPENFILENAMEA ofn{};
   ofn.lStructSize = sizeof ofn;
   ofn.hwndOwner = m_hWnd;
-  ofn.lpstrFilter = kExportFilter;
+  ofn.lpstrFilter = dialog_texts::kExchangeFileFilter;
   ofn.nFilterIndex = 1;
   ofn.lpstrFile = szFile;
   ofn.nMaxFile = sizeof szFile;
   ofn.lpstrTitle = kExportTitle;
-  ofn.lpstrDefExt = "mqv";
+  ofn.lpstrDefExt = dialog_texts::kExchangeFileExtension;
   ofn.Flags = OFN_OVERWRITEPROMPT | OFN_SHOWHELP;
   if (GetSaveFileNameA(&ofn)) {
     // Checked, not emptied: an existing export stays until the new one is

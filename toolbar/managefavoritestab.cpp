@@ -17,7 +17,6 @@ namespace {
 constexpr std::size_t kMostRecords = 2000;
 constexpr int kFillFailed = 3;
 
-constexpr char kNotCertifiedLog[] = "Error - Could not certify this user...\n";
 constexpr char kRemoveFailedLog[] = "Error - Morvidex could not remove a url from user's Favorites! \n";
 constexpr char kAddFailedLog[] = "Error - Morvidex could not add a url to user's Favorites! \n";
 constexpr char kSomeNotChanged[] = "Some of your favorites could not be changed. The log file names them.";
@@ -34,7 +33,7 @@ LRESULT CManageFavoritesTab::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&) {
   CenterWindow(GetParent());
   m_bModified = 0;
   if (FAILED(m_DataBase.Initialize())) {
-    MessageBoxA(m_hWnd, texts::kNoDatabase, "Morvidex Error", MB_ICONERROR);
+    MessageBoxA(m_hWnd, texts::kNoDatabase, captions::kErrorBare, MB_ICONERROR);
     WriteLogMessage(texts::kNoDatabaseLog, LOG_STAMPED);
     EndDialog(kFillFailed);
     return TRUE;
@@ -54,7 +53,7 @@ LRESULT CManageFavoritesTab::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&) {
     bool certified = false;
     if (FAILED(m_DataBase.CertifyUser(m_szUserId, &certified, nullptr, 1))) {
       MessageBoxA(m_hWnd, texts::kNotCertified, captions::kInformationShort, MB_ICONERROR);
-      WriteLogMessage(kNotCertifiedLog, LOG_STAMPED);
+      WriteLogMessage(texts::kNotCertifiedLog, LOG_STAMPED);
       EndDialog(kFillFailed);
       return TRUE;
     }
