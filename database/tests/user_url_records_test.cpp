@@ -37,7 +37,7 @@ class UserUrlRecordsTest : public UrlTableFixture {
 TEST_F(UserUrlRecordsTest, TheUsersRecordsInTableOrderFilteredAndLimited) {
   Seed({Rec("7", "http://a.example/", "l", "p", "1"), Rec("8", "http://b.example/", "l", "p", "1"),
         Rec("7", "http://c.example/", "l", "p", "0"), Rec("7", "http://d.example/", "l", "p", "x"),
-        Rec("7", "http://e.example/", "l", "p", "3")});
+        Rec("7", "http://e.example/", "l", "p", "3"), Rec("7", "http://f.example/", "l", "p", "0")});
   struct Case {
     const char* name;
     UserUrlQuery query;
@@ -46,7 +46,8 @@ TEST_F(UserUrlRecordsTest, TheUsersRecordsInTableOrderFilteredAndLimited) {
   };
   const Case cases[] = {
       {"all", {}, UserUrlsStatus::kOk,
-       {"http://a.example/#1", "http://c.example/#0", "http://d.example/#0", "http://e.example/#3"}},
+       {"http://a.example/#1", "http://c.example/#0", "http://d.example/#0", "http://e.example/#3",
+        "http://f.example/#0"}},
       {"favorites", {.requiredFlags = URL_FLAG_FAVORITE}, UserUrlsStatus::kOk,
        {"http://a.example/#1", "http://e.example/#3"}},
       // The limit counts the wanted records only: a favorite after it stops
