@@ -11,6 +11,7 @@
 #include "database/global_user_entry.h"
 #include "database/littlebigdatabase.h"
 #include "database/log_writer.h"
+#include "database/profile_bits.h"
 #include "database/program_texts.h"
 #include "database/record_framing.h"
 #include "database/secret_text.h"

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "database/littlebigdatabase.h"
 #include "database/log_writer.h"
 #include "database/program_texts.h"
 #include "platform/base/files.h"
@@ -159,11 +160,9 @@ void ApplySetting(CGlobalSettingsInfo& settings, KeysMet& met, const char* key, 
   }
 }
 
-// Fills the record from the file's text (it holds the defaults before):
-// S_OK, possibly after warnings and the box for missing keys, or E_FAIL
-// with the defaults when a key or value is too long.
-HRESULT InterpretSettings(HWND owner, const std::string& text, CGlobalSettingsInfo& settings) {
-  KeysMet met;
+// Applies the "key = value" lines of the text to the record, noting the
+// keys met; false when a key or value is too long.
+bool ReadSettingLines(const std::string& text, CGlobalSettingsInfo& settings, KeysMet& met) {
   char ArgumentPinax[kPinaxSize] = {};
   char ValuePinax[kPinaxSize] = {};
   char* current = ArgumentPinax;
@@ -219,15 +218,11 @@ HRESULT InterpretSettings(HWND owner, const std::string& text, CGlobalSettingsIn
         break;
     }
   }
+  return !overflow;
+}
 
-  if (overflow) {
-    WriteLogMessage(
-        "Error - An overflow occured while reading Morvidex QV configuration file. Using default settings..\n",
-        LOG_STAMPED);
-    settings.SetDefaults();
-    return E_FAIL;
-  }
-
+// A warning for each key the file lacks, and then one box for them all.
+void ReportMissingKeys(HWND owner, const KeysMet& met) {
   bool missing = false;
   auto warn = [&missing](bool keyMet, const char* warning) {
     if (keyMet) return;
@@ -253,6 +248,21 @@ HRESULT InterpretSettings(HWND owner, const std::string& text, CGlobalSettingsIn
                   captions::kWarning, MB_ICONERROR);
     });
   }
+}
+
+// Fills the record from the file's text (it holds the defaults before):
+// S_OK, possibly after warnings and the box for missing keys, or E_FAIL
+// with the defaults when a key or value is too long.
+HRESULT InterpretSettings(HWND owner, const std::string& text, CGlobalSettingsInfo& settings) {
+  KeysMet met;
+  if (!ReadSettingLines(text, settings, met)) {
+    WriteLogMessage(
+        "Error - An overflow occured while reading Morvidex QV configuration file. Using default settings..\n",
+        LOG_STAMPED);
+    settings.SetDefaults();
+    return E_FAIL;
+  }
+  ReportMissingKeys(owner, met);
   return S_OK;
 }
 

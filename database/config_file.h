@@ -2,7 +2,7 @@
 // The program's global options as the configuration file MorvidexQV.cfg
 // holds them.
 
-#include "database/littlebigdatabase.h"
+#include "database/buffer_sizes.h"
 #include "platform/base/win_types.h"
 
 // The shortest session the file may hold: 0 hours 30 minutes.

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "database/littlebigdatabase.h"
 #include "database/log_writer.h"
+#include "database/registry_names.h"
 #include "platform/registry/registry.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "database/littlebigdatabase.h"
+#include "database/registry_names.h"
 #include "platform/registry/registry.h"
 
 LONG QueryDBasePath(HKEY key, char* buffer, std::size_t size) {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "database/dialog_results.h"
 #include "database/secret_text.h"
 #include "resources/resources.h"
 

@@ -4,7 +4,7 @@
 // on in this dialog), or 0. Ends with DIALOG_ACCEPTED (Submit) or
 // DIALOG_CANCELLED (Cancel).
 
-#include "database/littlebigdatabase.h"
+#include "database/buffer_sizes.h"
 #include "platform/ui/atlwin.h"
 #include "resources/resource.h"
 

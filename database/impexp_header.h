@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "database/buffer_sizes.h"
 #include "database/data_codec.h"
-#include "database/littlebigdatabase.h"
 #include "platform/base/win_types.h"
 
 class CImpExpHeader {

@@ -3,7 +3,9 @@
 #include <cstring>
 
 #include "database/data_directory.h"
+#include "database/file_names.h"
 #include "database/program_texts.h"
+#include "database/registry_names.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/services/messagebox.h"
 
@@ -71,7 +73,7 @@ HRESULT CLittleBigDataBase::ReadDbPathsFromRegistry() {
   const std::string keyName = ProgramRegistryKey();
   HKEY key = nullptr;
   if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, keyName.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
-    MessageBoxA(m_hWndOwner, "Could not read from Registry !!", captions::kError, MB_ICONERROR);
+    MessageBoxA(m_hWndOwner, texts::kRegistryUnreadable, captions::kError, MB_ICONERROR);
     return E_FAIL;
   }
   char value[kNameBufferSize];
@@ -79,7 +81,7 @@ HRESULT CLittleBigDataBase::ReadDbPathsFromRegistry() {
   RegCloseKey(key);
 
   if (rc == ERROR_FILE_NOT_FOUND) {
-    MessageBoxA(m_hWndOwner, "Could not read entry from Registry !!", captions::kError, MB_ICONERROR);
+    MessageBoxA(m_hWndOwner, texts::kRegistryEntryUnreadable, captions::kError, MB_ICONERROR);
     return E_FAIL;
   }
   // Any other read error leaves the paths empty without a word; every file

@@ -8,6 +8,14 @@
 #include <string>
 #include <vector>
 
+// The values its members take and give: buffer sizes, parser statuses,
+// record writer, store, search, edit and export modes.
+#include "database/append_modes.h"
+#include "database/buffer_sizes.h"
+#include "database/export_modes.h"
+#include "database/parse_status.h"
+#include "database/store_modes.h"
+#include "database/url_edit_kinds.h"
 #include "platform/base/win_types.h"
 #include "platform/com/atlstr.h"
 #include "platform/com/atltime.h"
@@ -15,75 +23,6 @@
 class CUrlEntry;
 class CGlobalUserEntry;
 class CGlobalSettingsInfo;
-
-// The program's registry key under HKEY_LOCAL_MACHINE, in two halves. They
-// are constant-initialized, so they exist before any object that reads them.
-inline constexpr char g_strRegBaseKey[] = "Software\\Solvane\\";
-inline constexpr char g_strRegProductKey[] = "Draventis";
-
-inline constexpr char kDBasePathValue[] = "DBasePath";
-inline constexpr char kConfigFileName[] = "MorvidexQV.cfg";
-inline constexpr char kLogFileName[] = "MorvidexLog.txt";
-inline constexpr char kHelpFileName[] = "Morvidex QV help.chm";
-
-// Buffer sizes; a text fits a buffer with its terminating NUL.
-constexpr std::size_t kPathBufferSize = 720;
-constexpr std::size_t kNameBufferSize = 360;
-constexpr std::size_t kFieldBufferSize = 4500;
-constexpr std::size_t kPageUrlBufferSize = 2800;
-
-// Parser statuses.
-constexpr int PARSE_END = 1;
-constexpr int PARSE_MALFORMED = 2;
-constexpr int PARSE_RECORD = 3;
-
-// Modes of AppendUrlRecordText.
-constexpr int APPEND_TABLE_RECORD = 1;
-constexpr int APPEND_EXCHANGE_RECORD = 3;
-constexpr int APPEND_REKEYED_RECORD = 4;
-
-// Profile bits of a user record.
-constexpr int PROFILE_AUTO_SUBMIT = 1;
-constexpr int PROFILE_SESSION_NEVER_EXPIRES = 2;
-constexpr int PROFILE_SMART_URLS = 4;
-constexpr int PROFILE_AUTO_RECALL = 8;
-constexpr int PROFILE_NO_SMART_QUESTION = 32;
-constexpr int PROFILE_AUTO_RECORD = 64;
-constexpr int PROFILE_DEFAULTS = 101;
-
-// Flags of a URL record.
-constexpr int URL_FLAG_FAVORITE = 1;
-
-// URL table searches and stores.
-constexpr int SEARCH_EXACT = 0;
-constexpr int SEARCH_SMART = 1;
-constexpr int STORE_ASK_UPDATE = 0;
-constexpr int STORE_QUIET = 1;
-constexpr int STORE_ADD_ONLY = 2;
-constexpr int STORE_KIND_PAGE = 3;
-constexpr int STORE_KIND_REPLACE = 4;
-
-// Kinds of an edit of the URL table (CUrlTableEdit).
-constexpr int URL_EDIT_REMOVE = 1;
-constexpr int URL_EDIT_SET_FLAGS = 2;
-constexpr int URL_EDIT_ADD = 3;
-constexpr int URL_EDIT_REPLACE = 4;
-// What became of an edit.
-constexpr int URL_EDIT_NOT_APPLIED = 0;
-constexpr int URL_EDIT_APPLIED = 1;
-constexpr int URL_EDIT_NOT_FOUND = 2;
-constexpr int URL_EDIT_EXISTS = 3;
-
-// Modes of ExportUrls.
-constexpr int EXPORT_ALL = 0;
-constexpr int EXPORT_SELECTED = 1;
-
-// Results of the program's modal dialogs.
-constexpr int DIALOG_ACCEPTED = 2;
-constexpr int DIALOG_CANCELLED = 3;
-
-// The registry key name "Software\Solvane\Draventis".
-std::string ProgramRegistryKey();
 
 // One edit of the URL table for CLittleBigDataBase::ApplyUrlTableChange. The
 // key is (owner's user ID, URL), compared byte for byte on the plain texts,

@@ -3,9 +3,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "database/buffer_sizes.h"
 #include "database/data_directory.h"
-#include "database/littlebigdatabase.h"
+#include "database/file_names.h"
 #include "database/program_texts.h"
+#include "database/registry_names.h"
 #include "platform/base/files.h"
 #include "platform/base/locked_rewrite.h"
 #include "platform/registry/registry.h"

@@ -16,6 +16,7 @@
 #include "database/user_table_reader.h"
 #include "platform/ui/services/messagebox.h"
 #include "platform/ui/windowing/window.h"
+#include "database/dialog_results.h"
 
 namespace {
 
@@ -23,7 +24,6 @@ constexpr int kLogonAttempts = 3;
 constexpr std::size_t kTimestampBufferSize = 20;
 
 constexpr char kConfigUnreadable[] = "Morvidex could not read configuration information...";
-constexpr char kSearchFailed[] = "Morvidex encountered an error and could not search user database...";
 constexpr char kNoSuchUser[] = "No such user found in Morvidex Database...";
 constexpr char kLogoutQuestion[] = "Are you sure you want to logout Morvidex ?";
 constexpr char kLogoutDamaged[] =
@@ -55,7 +55,7 @@ HRESULT RunLogonAttempts(CLittleBigDataBase& db, const char* presetLogin, bool& 
   bool SingleUserEnabled = false;
   char DefaultUserNameFromCFG[kFieldBufferSize] = {};
   if (FAILED(db.GetDefaultUser(SingleUserEnabled, DefaultUserNameFromCFG))) {
-    MessageBoxA(db.m_hWndOwner, kConfigUnreadable, "Morvidex Error!", MB_ICONERROR);
+    MessageBoxA(db.m_hWndOwner, kConfigUnreadable, captions::kErrorBang, MB_ICONERROR);
     SingleUserEnabled = false;
     DefaultUserNameFromCFG[0] = '\0';
   }
@@ -69,7 +69,7 @@ HRESULT RunLogonAttempts(CLittleBigDataBase& db, const char* presetLogin, bool& 
 
     bool ok = false;
     if (FAILED(check(dlg.m_szLogin, dlg.m_szPassword, ok))) {
-      MessageBoxA(db.m_hWndOwner, kSearchFailed, captions::kWarningShort, MB_ICONERROR);
+      MessageBoxA(db.m_hWndOwner, texts::kUserSearchFailed, captions::kWarningShort, MB_ICONERROR);
       return E_FAIL;
     }
     if (ok) {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "database/dialog_results.h"
 #include "database/global_user_entry.h"
 #include "database/littlebigdatabase.h"
 #include "database/program_texts.h"
@@ -45,7 +46,7 @@ HRESULT CLittleBigDataBase::CreateNewUser(int* noUsersFlag) {
       if (std::snprintf(tmpWarningNow, sizeof tmpWarningNow, kSameNameQuestion, DasRealLoggedOn.get()) < 0) {
         tmpWarningNow[0] = '\0';
       }
-      offer = MessageBoxA(m_hWndOwner, tmpWarningNow, "Morvidex Question !", MB_YESNO | MB_ICONQUESTION) == IDYES;
+      offer = MessageBoxA(m_hWndOwner, tmpWarningNow, captions::kQuestionSpaced, MB_YESNO | MB_ICONQUESTION) == IDYES;
     }
   }
 
@@ -72,9 +73,9 @@ HRESULT CLittleBigDataBase::CreateNewUser(int* noUsersFlag) {
       continue;
     }
     if (SUCCEEDED(added)) {
-      MessageBoxA(m_hWndOwner, kCreated, "Morvidex Information !", MB_ICONINFORMATION);
+      MessageBoxA(m_hWndOwner, kCreated, captions::kInformationSpaced, MB_ICONINFORMATION);
     } else {
-      MessageBoxA(m_hWndOwner, kNotCreated, "Morvidex Error !", MB_ICONERROR);
+      MessageBoxA(m_hWndOwner, kNotCreated, captions::kErrorSpaced, MB_ICONERROR);
     }
     return S_OK;
   }

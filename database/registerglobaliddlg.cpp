@@ -2,22 +2,15 @@
 
 #include <cstring>
 
+#include "database/dialog_results.h"
 #include "database/program_texts.h"
 #include "database/secret_text.h"
 #include "resources/resources.h"
 
 namespace {
 
-constexpr char kWarningCaption[] = "Morvidex Warning !";
-
-constexpr char kLoginEmpty[] = "Login field cannot be empty!";
-constexpr char kPasswordEmpty[] = "Password field cannot be empty!";
 constexpr char kLoginReserved[] = "Login name cannot be \"none\". This is a reserved Morvidex QV keyword.";
 constexpr char kLoginTooLong[] = "Login name cannot exceed 40 characters!";
-constexpr char kPasswordTooLong[] = "User password cannot exceed 40 characters!";
-constexpr char kPasswordsDiffer[] = "Passwords do not match...";
-
-// The configuration's word for "no default user".
 
 }  // namespace
 
@@ -61,18 +54,18 @@ LRESULT CRegisterGlobalIdDlg::OnSubmit(WORD, WORD, HWND, BOOL&) {
   const char* refusal = nullptr;
   const char* caption = captions::kNotification;
   if (m_szLogin[0] == '\0') {
-    refusal = kLoginEmpty;
+    refusal = texts::kLoginEmpty;
   } else if (m_szPassword[0] == '\0') {
-    refusal = kPasswordEmpty;
+    refusal = texts::kPasswordEmpty;
   } else if (std::strcmp(m_szLogin, kNoUserWord) == 0) {
     refusal = kLoginReserved;
   } else if (std::strlen(m_szLogin) > kMaxUserLoginLength) {
     refusal = kLoginTooLong;
   } else if (std::strlen(m_szPassword) > kMaxUserPasswordLength) {
-    refusal = kPasswordTooLong;
+    refusal = texts::kPasswordTooLong;
   } else if (std::strcmp(m_szPassword, m_szPasswordVerify) != 0) {
-    refusal = kPasswordsDiffer;
-    caption = kWarningCaption;
+    refusal = texts::kPasswordsDiffer;
+    caption = captions::kWarningSpaced;
   }
   if (refusal != nullptr) {
     MessageBoxA(m_hWnd, refusal, caption, MB_ICONEXCLAMATION);

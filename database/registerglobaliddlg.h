@@ -4,7 +4,7 @@
 // parameter is a login to propose (it stays editable), or 0. Ends with
 // DIALOG_ACCEPTED (every rule passed) or DIALOG_CANCELLED.
 
-#include "database/littlebigdatabase.h"
+#include "database/buffer_sizes.h"
 #include "platform/ui/atlwin.h"
 #include "resources/resource.h"
 

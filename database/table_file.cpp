@@ -5,8 +5,8 @@
 #include <climits>
 #include <utility>
 
-#include "database/littlebigdatabase.h"
 #include "database/log_writer.h"
+#include "database/parse_status.h"
 #include "database/program_texts.h"
 #include "database/record_framing.h"
 #include "platform/base/files.h"

@@ -21,6 +21,7 @@
 #include "database/global_user_entry.h"
 #include "database/littlebigdatabase.h"
 #include "database/log_writer.h"
+#include "database/profile_bits.h"
 #include "database/program_texts.h"
 #include "database/record_framing.h"
 #include "database/table_file.h"
@@ -372,106 +373,107 @@ HRESULT CLittleBigDataBase::RemoveUrlRecord(std::string& tableText, const char* 
   return S_OK;
 }
 
-HRESULT CLittleBigDataBase::StoreUrlRecord(const char* userId, const char* url, const char* login,
-                                           const char* password, int flags, int nQuestionMode, int nStoreKind) {
-  if (userId == nullptr || url == nullptr || login == nullptr || password == nullptr) return E_INVALIDARG;
+namespace {
 
-  // A value that does not fit its field is refused: a cut URL or password
-  // would be a different record, silently.
+// How a step of a store ends: the store goes on, is done (S_OK, nothing
+// more to do) or has failed (E_FAIL, reported).
+enum class StoreStep { kGoOn, kDone, kFailed };
+
+// A value that does not fit its field is refused: a cut URL or password
+// would be a different record, silently.
+bool StoreValuesFit(const char* userId, const char* url, const char* login, const char* password) {
   if (std::strlen(userId) >= kUserIdBufferSize || std::strlen(url) >= kFieldBufferSize ||
       std::strlen(login) >= kFieldBufferSize || std::strlen(password) >= kFieldBufferSize) {
     WriteLogMessage(kTooLongLog, LOG_STAMPED);
-    return E_FAIL;
+    return false;
   }
+  return true;
+}
 
+// The record a store writes, plain, with its time and flags. Its
+// enciphered form is made once the stored flags are known.
+struct PendingStore {
   CUrlEntry record;
-  CopyField(record.m_szUserId, userId);
-  CopyField(record.m_szUrl, url);
-  CopyField(record.m_szLogin, login);
-  CopyField(record.m_szPassword, password);
   char timestamp[15];
-  MakeTimestampText(timestamp, sizeof timestamp);
-
-  std::string tableText;
-  if (!ReadTableFile(m_szUrlDbPath, tableText) && nQuestionMode == STORE_ASK_UPDATE) {
-    WriteLogMessage(kNoTableLog, LOG_STAMPED);
-  }
-
+  int flags = 0;
   // Flags -1 keep the stored record's flags, also for a replace, so that a
   // modified favourite stays one.
-  const bool keepStoredFlags = flags == -1 && (nStoreKind == STORE_KIND_PAGE || nStoreKind == STORE_KIND_REPLACE);
-  bool keyFound = false;
-  int preexistingFlags = 0;
-  const bool searched = nStoreKind == STORE_KIND_PAGE || keepStoredFlags;
-  if (searched) {
-    CUrlEntry UrlScannedEntryTmpDec;
-    if (FAILED(SearchUrlTable(tableText, userId, url, UrlScannedEntryTmpDec, SEARCH_EXACT, 0))) return E_FAIL;
-    keyFound = UrlScannedEntryTmpDec.GetFoundFlag() != 0;
-    if (keyFound && !ReadStoredFlags(UrlScannedEntryTmpDec, preexistingFlags)) preexistingFlags = 0;
-  }
-  int recordFlags = keepStoredFlags ? preexistingFlags : flags;
+  bool keepStoredFlags = false;
+};
 
-  CUrlEntry sealed;
-  if (FAILED(SealRecord(record, timestamp, recordFlags, sealed))) {
-    WriteLogMessage(kEncipherLog, LOG_STAMPED);
-    return E_FAIL;
+// Whether the copy read holds the key, and the flags its record holds then.
+StoreStep FindStoredKey(CLittleBigDataBase& db, const std::string& tableText, const char* userId, const char* url,
+                        bool& keyFound, int& preexistingFlags) {
+  CUrlEntry UrlScannedEntryTmpDec;
+  if (FAILED(db.SearchUrlTable(tableText, userId, url, UrlScannedEntryTmpDec, SEARCH_EXACT, 0))) {
+    return StoreStep::kFailed;
   }
+  keyFound = UrlScannedEntryTmpDec.GetFoundFlag() != 0;
+  if (keyFound && !ReadStoredFlags(UrlScannedEntryTmpDec, preexistingFlags)) preexistingFlags = 0;
+  return StoreStep::kGoOn;
+}
 
-  const bool replacePath = nStoreKind == STORE_KIND_REPLACE || (nStoreKind == STORE_KIND_PAGE && keyFound);
+// The store's questions, asked on the copy read, without any lock.
+StoreStep ConfirmStore(CLittleBigDataBase& db, const std::string& tableText, const char* userId, const char* url,
+                       int nQuestionMode, bool replacePath, bool searched) {
   if (replacePath) {
-    if (nQuestionMode == STORE_ADD_ONLY) return S_OK;
+    if (nQuestionMode == STORE_ADD_ONLY) return StoreStep::kDone;
     if (nQuestionMode == STORE_ASK_UPDATE &&
-        MessageBoxA(m_hWndOwner, kUpdateQuestionText, captions::kQuestion, MB_YESNO | MB_ICONQUESTION) != IDYES) {
-      return S_OK;
+        MessageBoxA(db.m_hWndOwner, kUpdateQuestionText, captions::kQuestion, MB_YESNO | MB_ICONQUESTION) != IDYES) {
+      return StoreStep::kDone;
     }
     // A damaged table is reported on the copy read, before the lock is
     // taken, so that its clear question can rewrite the file. The search
-    // above has scanned the same text up to the same record already, so
+    // before has scanned the same text up to the same record already, so
     // only a store that did not search needs to look.
     if (!searched) {
       std::string probe = tableText;
-      if (FAILED(RemoveUrlRecord(probe, userId, url))) return E_FAIL;
+      if (FAILED(db.RemoveUrlRecord(probe, userId, url))) return StoreStep::kFailed;
     }
   } else if (nQuestionMode == STORE_ADD_ONLY &&
-             MessageBoxA(m_hWndOwner, kAppendQuestionText, captions::kQuestion, MB_YESNO | MB_ICONQUESTION) != IDYES) {
-    return S_OK;
+             MessageBoxA(db.m_hWndOwner, kAppendQuestionText, captions::kQuestion, MB_YESNO | MB_ICONQUESTION) !=
+                 IDYES) {
+    return StoreStep::kDone;
   }
+  return StoreStep::kGoOn;
+}
 
+// Writes the store into the table as it is now, under the lock: kGoOn once
+// written, kDone when an add-only store finds the key stored meanwhile.
+StoreStep WriteStore(CLittleBigDataBase& db, const char* userId, const char* url, int nQuestionMode,
+                     bool replacePath, PendingStore& store, CUrlEntry& sealed) {
   const char* writeFailure = replacePath ? kReplaceWriteLog : kAddWriteLog;
   const char* lowLevelFailure = replacePath ? kReplaceLowLevelLog : kAddLowLevelLog;
   // The damage a scan under the lock meets is named as the scan that would
   // have met it before.
   const char* damageText = replacePath ? kRemoveDamagedText : kSearchDamagedText;
 
-  // From here on the table as it is now counts, not the copy read above,
-  // which is let go so as not to hold the table twice.
-  std::string().swap(tableText);
-  UrlTableRewrite rewrite(*this);
+  UrlTableRewrite rewrite(db);
   if (!rewrite.Begin()) {
     WriteLogMessage(writeFailure, LOG_STAMPED);
-    return E_FAIL;
+    return StoreStep::kFailed;
   }
   KeyRecord current;
   const ScanEnd end = rewrite.Find(userId, url, current);
   if (end == ScanEnd::kDamaged || end == ScanEnd::kUndecipherable) {
     rewrite.Abort();
-    ReportScanFailure(*this, end, damageText);
-    return E_FAIL;
+    ReportScanFailure(db, end, damageText);
+    return StoreStep::kFailed;
   }
   if (current.found) {
     // Stored by someone else meanwhile: an add-only store never replaces,
     // any other store replaces it so that the key stays unique.
-    if (!replacePath && nQuestionMode == STORE_ADD_ONLY) return S_OK;
+    if (!replacePath && nQuestionMode == STORE_ADD_ONLY) return StoreStep::kDone;
     rewrite.Cut(current);
   }
-  if (keepStoredFlags) {
+  if (store.keepStoredFlags) {
     const int latestFlags = (current.found && current.hasFlags) ? current.flags : 0;
-    if (latestFlags != recordFlags) {
-      recordFlags = latestFlags;
-      if (FAILED(SealRecord(record, timestamp, recordFlags, sealed))) {
+    if (latestFlags != store.flags) {
+      store.flags = latestFlags;
+      if (FAILED(SealRecord(store.record, store.timestamp, store.flags, sealed))) {
         rewrite.Abort();
         WriteLogMessage(kEncipherLog, LOG_STAMPED);
-        return E_FAIL;
+        return StoreStep::kFailed;
       }
     }
   }
@@ -481,18 +483,64 @@ HRESULT CLittleBigDataBase::StoreUrlRecord(const char* userId, const char* url, 
   if (FAILED(rewrite.Append(sealed, APPEND_TABLE_RECORD))) {
     rewrite.Abort();
     WriteLogMessage(lowLevelFailure, LOG_STAMPED);
-    return E_FAIL;
+    return StoreStep::kFailed;
   }
   switch (rewrite.Commit()) {
     case UrlTableRewrite::Outcome::kCommitted:
       break;
     case UrlTableRewrite::Outcome::kUnreadable:
-      ReportScanFailure(*this, ScanEnd::kDamaged, damageText);
-      return E_FAIL;
+      ReportScanFailure(db, ScanEnd::kDamaged, damageText);
+      return StoreStep::kFailed;
     case UrlTableRewrite::Outcome::kWriteFailed:
       WriteLogMessage(lowLevelFailure, LOG_STAMPED);
-      return E_FAIL;
+      return StoreStep::kFailed;
   }
+  return StoreStep::kGoOn;
+}
+
+}  // namespace
+
+HRESULT CLittleBigDataBase::StoreUrlRecord(const char* userId, const char* url, const char* login,
+                                           const char* password, int flags, int nQuestionMode, int nStoreKind) {
+  if (userId == nullptr || url == nullptr || login == nullptr || password == nullptr) return E_INVALIDARG;
+  if (!StoreValuesFit(userId, url, login, password)) return E_FAIL;
+
+  PendingStore store;
+  CopyField(store.record.m_szUserId, userId);
+  CopyField(store.record.m_szUrl, url);
+  CopyField(store.record.m_szLogin, login);
+  CopyField(store.record.m_szPassword, password);
+  MakeTimestampText(store.timestamp, sizeof store.timestamp);
+
+  std::string tableText;
+  if (!ReadTableFile(m_szUrlDbPath, tableText) && nQuestionMode == STORE_ASK_UPDATE) {
+    WriteLogMessage(kNoTableLog, LOG_STAMPED);
+  }
+
+  store.keepStoredFlags = flags == -1 && (nStoreKind == STORE_KIND_PAGE || nStoreKind == STORE_KIND_REPLACE);
+  bool keyFound = false;
+  int preexistingFlags = 0;
+  const bool searched = nStoreKind == STORE_KIND_PAGE || store.keepStoredFlags;
+  if (searched && FindStoredKey(*this, tableText, userId, url, keyFound, preexistingFlags) == StoreStep::kFailed) {
+    return E_FAIL;
+  }
+  store.flags = store.keepStoredFlags ? preexistingFlags : flags;
+
+  CUrlEntry sealed;
+  if (FAILED(SealRecord(store.record, store.timestamp, store.flags, sealed))) {
+    WriteLogMessage(kEncipherLog, LOG_STAMPED);
+    return E_FAIL;
+  }
+
+  const bool replacePath = nStoreKind == STORE_KIND_REPLACE || (nStoreKind == STORE_KIND_PAGE && keyFound);
+  const StoreStep confirmed = ConfirmStore(*this, tableText, userId, url, nQuestionMode, replacePath, searched);
+  if (confirmed != StoreStep::kGoOn) return confirmed == StoreStep::kDone ? S_OK : E_FAIL;
+
+  // From here on the table as it is now counts, not the copy read above,
+  // which is let go so as not to hold the table twice.
+  std::string().swap(tableText);
+  const StoreStep written = WriteStore(*this, userId, url, nQuestionMode, replacePath, store, sealed);
+  if (written != StoreStep::kGoOn) return written == StoreStep::kDone ? S_OK : E_FAIL;
 
   if (nQuestionMode != STORE_QUIET) MessageBoxA(m_hWndOwner, kUpdatedText, captions::kInformation, MB_ICONINFORMATION);
   return S_OK;
@@ -573,23 +621,79 @@ HRESULT Prepare(const CUrlTableEdit& edit, CDataCodec& codec, PreparedAppend& ou
   return S_OK;
 }
 
+// Prepares every edit before the lock is taken; the first edit that cannot
+// be prepared ends it (logged when the cipher failed).
+HRESULT PrepareAll(const std::vector<CUrlTableEdit>& edits, std::vector<PreparedAppend>& prepared) {
+  CDataCodec codec;
+  for (std::size_t i = 0; i < edits.size(); ++i) {
+    const HRESULT hr = Prepare(edits[i], codec, prepared[i]);
+    if (hr == E_FAIL) WriteLogMessage(kEncipherLog, LOG_STAMPED);
+    if (FAILED(hr)) return hr;
+  }
+  return S_OK;
+}
+
+// What became of one edit of a change, decided on the table as it stands.
+enum class EditStep { kApplied, kPassed, kDamaged, kUndecipherable, kEncipherFailed, kAppendFailed };
+
+// The records an edit is built in, made once for a whole change.
+struct EditScratch {
+  std::unique_ptr<CUrlEntry> record = std::make_unique<CUrlEntry>();
+  std::unique_ptr<CUrlEntry> sealed = std::make_unique<CUrlEntry>();
+  char timestamp[15];
+};
+
+// Applies one edit to the rewrite, setting its nResult unless it fails.
+EditStep ApplyEdit(UrlTableRewrite& rewrite, CUrlTableEdit& edit, const PreparedAppend& append,
+                   EditScratch& scratch) {
+  const char* url = Appends(edit) ? append.url.c_str() : edit.url.c_str();
+  KeyRecord hit;
+  const ScanEnd end = rewrite.Find(edit.userId.c_str(), url, hit);
+  if (end == ScanEnd::kDamaged) return EditStep::kDamaged;
+  if (end == ScanEnd::kUndecipherable) return EditStep::kUndecipherable;
+  if (!hit.found && (edit.nKind == URL_EDIT_REMOVE || edit.nKind == URL_EDIT_SET_FLAGS)) {
+    edit.nResult = URL_EDIT_NOT_FOUND;
+    return EditStep::kPassed;
+  }
+  if (hit.found && edit.nKind == URL_EDIT_ADD) {
+    edit.nResult = URL_EDIT_EXISTS;
+    return EditStep::kPassed;
+  }
+
+  HRESULT appended = S_OK;
+  if (edit.nKind == URL_EDIT_SET_FLAGS) {
+    // The record as stored now, with its new flags.
+    const CUrlEntry& found = rewrite.Found();
+    CUrlEntry& record = *scratch.record;
+    record.Clear();
+    CopyField(record.m_szUserId, found.m_szUserId);
+    CopyField(record.m_szUrl, found.m_szUrl);
+    CopyField(record.m_szLogin, found.m_szLogin);
+    CopyField(record.m_szPassword, found.m_szPassword);
+    const int stored = hit.hasFlags ? hit.flags : 0;
+    const int flags = (stored & ~edit.nFlagsMask) | (edit.nFlags & edit.nFlagsMask);
+    if (FAILED(SealRecord(record, scratch.timestamp, flags, *scratch.sealed))) return EditStep::kEncipherFailed;
+    rewrite.Cut(hit);
+    appended = rewrite.Append(*scratch.sealed, APPEND_TABLE_RECORD);
+  } else if (Appends(edit)) {
+    if (hit.found) rewrite.Cut(hit);
+    appended = rewrite.Append(*append.sealed, APPEND_REKEYED_RECORD, append.ownerId, append.ownerIdLength);
+  } else {
+    rewrite.Cut(hit);
+  }
+  if (FAILED(appended)) return EditStep::kAppendFailed;
+  edit.nResult = URL_EDIT_APPLIED;
+  return EditStep::kApplied;
+}
+
 }  // namespace
 
 HRESULT CLittleBigDataBase::ApplyUrlTableChange(std::vector<CUrlTableEdit>& edits) {
   for (auto& edit : edits) edit.nResult = URL_EDIT_NOT_APPLIED;
   std::vector<PreparedAppend> prepared(edits.size());
-  {
-    CDataCodec codec;
-    for (std::size_t i = 0; i < edits.size(); ++i) {
-      const HRESULT hr = Prepare(edits[i], codec, prepared[i]);
-      if (hr == E_FAIL) WriteLogMessage(kEncipherLog, LOG_STAMPED);
-      if (FAILED(hr)) return hr;
-    }
-  }
-  char timestamp[15];
-  MakeTimestampText(timestamp, sizeof timestamp);
-  auto record = std::make_unique<CUrlEntry>();
-  auto sealed = std::make_unique<CUrlEntry>();
+  if (const HRESULT hr = PrepareAll(edits, prepared); FAILED(hr)) return hr;
+  EditScratch scratch;
+  MakeTimestampText(scratch.timestamp, sizeof scratch.timestamp);
 
   UrlTableRewrite rewrite(*this);
   if (!rewrite.Begin()) {
@@ -605,48 +709,21 @@ HRESULT CLittleBigDataBase::ApplyUrlTableChange(std::vector<CUrlTableEdit>& edit
   };
   bool changed = false;
   for (std::size_t i = 0; i < edits.size(); ++i) {
-    CUrlTableEdit& edit = edits[i];
-    const PreparedAppend& append = prepared[i];
-    const char* url = Appends(edit) ? append.url.c_str() : edit.url.c_str();
-    KeyRecord hit;
-    const ScanEnd end = rewrite.Find(edit.userId.c_str(), url, hit);
-    if (end == ScanEnd::kDamaged || end == ScanEnd::kUndecipherable) {
-      return fail([&] { ReportScanFailure(*this, end, kRemoveDamagedText); });
-    }
-    if (!hit.found && (edit.nKind == URL_EDIT_REMOVE || edit.nKind == URL_EDIT_SET_FLAGS)) {
-      edit.nResult = URL_EDIT_NOT_FOUND;
-      continue;
-    }
-    if (hit.found && edit.nKind == URL_EDIT_ADD) {
-      edit.nResult = URL_EDIT_EXISTS;
-      continue;
-    }
-
-    HRESULT appended = S_OK;
-    if (edit.nKind == URL_EDIT_SET_FLAGS) {
-      // The record as stored now, with its new flags.
-      const CUrlEntry& found = rewrite.Found();
-      record->Clear();
-      CopyField(record->m_szUserId, found.m_szUserId);
-      CopyField(record->m_szUrl, found.m_szUrl);
-      CopyField(record->m_szLogin, found.m_szLogin);
-      CopyField(record->m_szPassword, found.m_szPassword);
-      const int stored = hit.hasFlags ? hit.flags : 0;
-      const int flags = (stored & ~edit.nFlagsMask) | (edit.nFlags & edit.nFlagsMask);
-      if (FAILED(SealRecord(*record, timestamp, flags, *sealed))) {
+    switch (ApplyEdit(rewrite, edits[i], prepared[i], scratch)) {
+      case EditStep::kApplied:
+        changed = true;
+        break;
+      case EditStep::kPassed:
+        break;
+      case EditStep::kDamaged:
+        return fail([&] { ReportScanFailure(*this, ScanEnd::kDamaged, kRemoveDamagedText); });
+      case EditStep::kUndecipherable:
+        return fail([&] { ReportScanFailure(*this, ScanEnd::kUndecipherable, kRemoveDamagedText); });
+      case EditStep::kEncipherFailed:
         return fail([] { WriteLogMessage(kEncipherLog, LOG_STAMPED); });
-      }
-      rewrite.Cut(hit);
-      appended = rewrite.Append(*sealed, APPEND_TABLE_RECORD);
-    } else if (Appends(edit)) {
-      if (hit.found) rewrite.Cut(hit);
-      appended = rewrite.Append(*append.sealed, APPEND_REKEYED_RECORD, append.ownerId, append.ownerIdLength);
-    } else {
-      rewrite.Cut(hit);
+      case EditStep::kAppendFailed:
+        return fail([] { WriteLogMessage(kReplaceLowLevelLog, LOG_STAMPED); });
     }
-    if (FAILED(appended)) return fail([] { WriteLogMessage(kReplaceLowLevelLog, LOG_STAMPED); });
-    edit.nResult = URL_EDIT_APPLIED;
-    changed = true;
   }
 
   if (!changed) {

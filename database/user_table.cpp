@@ -12,6 +12,7 @@
 #include "database/global_user_entry.h"
 #include "database/littlebigdatabase.h"
 #include "database/log_writer.h"
+#include "database/profile_bits.h"
 #include "database/program_texts.h"
 #include "database/record_framing.h"
 #include "database/table_file.h"

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 
+#include "database/dialog_results.h"
 #include "database/global_user_entry.h"
 #include "database/log_writer.h"
 #include "database/program_texts.h"
@@ -54,12 +55,12 @@ LRESULT CChangeUsersPasswd::OnOK(WORD, WORD, HWND, BOOL&) {
   const char* refusal = nullptr;
   const char* caption = captions::kNotification;
   if (oldPassword.IsEmpty() || password.IsEmpty() || verify.IsEmpty()) {
-    refusal = oldPassword.IsEmpty() ? "Old Password field cannot be empty!" : "Password field cannot be empty!";
+    refusal = oldPassword.IsEmpty() ? "Old Password field cannot be empty!" : texts::kPasswordEmpty;
   } else if (password.GetLength() > kMaxUserPasswordLength) {
-    refusal = "User password cannot exceed 40 characters!";
+    refusal = texts::kPasswordTooLong;
   } else if (password.str() != verify.str()) {
     refusal = "New and verification password do not match...";
-    caption = "Morvidex Warning !";
+    caption = captions::kWarningSpaced;
   }
   WipeSecret(oldPassword);
   WipeSecret(password);
@@ -85,7 +86,7 @@ HRESULT ChangeUsersPassword(CLittleBigDataBase& dataBase, HWND hWndOwner, const 
 
   auto record = std::make_unique<CGlobalUserEntry>();
   if (FAILED(dataBase.FindUserById(userId, *record))) {
-    MessageBoxA(hWndOwner, "Morvidex encountered an error and could not search user database...",
+    MessageBoxA(hWndOwner, texts::kUserSearchFailed,
                 captions::kWarningShort, MB_ICONERROR);
     return E_FAIL;
   }

@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr char kErrorShort[] = "Morvidex Error";
 
 // The number a field's text reads as with "%d"; 0 when it reads as none.
 int ReadNumber(const CString& text) {
@@ -257,7 +256,7 @@ LRESULT CGlobalSettings::OnOK(WORD, WORD, HWND, BOOL&) {
 void CGlobalSettings::ApplyDefaultUser(CGlobalSettingsInfo& settings) {
   const LRESULT selection = m_wndDefaultUserCombo.SendMessage(CB_GETCURSEL, 0, 0);
   if (selection < 0) {
-    MessageBoxA(m_hWnd, "No default user was selected. Switching to multiple user mode...", "Morvidex Warning",
+    MessageBoxA(m_hWnd, "No default user was selected. Switching to multiple user mode...", captions::kWarningBare,
                 MB_ICONINFORMATION);
     settings.m_bDisableMultiuser = 0;
     return;
@@ -288,7 +287,7 @@ void CGlobalSettings::ApplyDefaultUser(CGlobalSettingsInfo& settings) {
   if (answer != IDYES) return;
   if (FAILED(m_DataBase.LogoutUser())) {
     WriteLogMessage("Error - Could not perform logout on a Morvidex user!\n", LOG_STAMPED);
-    MessageBoxA(m_hWnd, "Could not logout current user!", kErrorShort, MB_ICONERROR);
+    MessageBoxA(m_hWnd, "Could not logout current user!", captions::kErrorBare, MB_ICONERROR);
     return;
   }
   CertifyDefaultUser(settings.m_szDefaultUser);
@@ -299,8 +298,8 @@ void CGlobalSettings::CertifyDefaultUser(const char* defaultUser) {
   GL_IDReturned[0] = '\0';
   bool certified = false;
   if (FAILED(m_DataBase.CertifyUser(GL_IDReturned.get(), &certified, defaultUser, 1))) {
-    MessageBoxA(m_hWnd, "Could not certify user !", kErrorShort, MB_ICONERROR);
-    WriteLogMessage("Error - Could not certify this user...\n", LOG_STAMPED);
+    MessageBoxA(m_hWnd, "Could not certify user !", captions::kErrorBare, MB_ICONERROR);
+    WriteLogMessage(texts::kNotCertifiedLog, LOG_STAMPED);
   } else if (!certified) {
     WriteLogMessage(texts::kNoLogonLog, LOG_STAMPED);
   }
@@ -319,7 +318,7 @@ LRESULT CGlobalSettings::OnViewLogFile(WORD, WORD, HWND, BOOL&) {
 }
 
 LRESULT CGlobalSettings::OnClearLogFile(WORD, WORD, HWND, BOOL&) {
-  if (MessageBoxA(m_hWnd, "Are you sure you want to clear Morvidex log file ?", "Morvidex Question",
+  if (MessageBoxA(m_hWnd, "Are you sure you want to clear Morvidex log file ?", captions::kQuestionBare,
                   MB_YESNO | MB_ICONQUESTION) != IDYES) {
     return 0;
   }

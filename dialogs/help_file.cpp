@@ -3,9 +3,10 @@
 #include <vector>
 
 #include "database/data_directory.h"
-#include "database/littlebigdatabase.h"
+#include "database/file_names.h"
 #include "database/log_writer.h"
 #include "database/program_texts.h"
+#include "database/registry_names.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/services/messagebox.h"
 #include "platform/ui/services/shell.h"
@@ -21,7 +22,7 @@ HRESULT GetHelpFilePath(HWND hWndOwner, std::string& path) {
   const std::string keyName = ProgramRegistryKey();
   HKEY key = nullptr;
   if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, keyName.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
-    MessageBoxA(hWndOwner, "Could not read from Registry !!", captions::kError, MB_ICONERROR);
+    MessageBoxA(hWndOwner, texts::kRegistryUnreadable, captions::kError, MB_ICONERROR);
     return E_FAIL;
   }
   // The value is read whole, whatever its length: only the finished path is
@@ -36,7 +37,7 @@ HRESULT GetHelpFilePath(HWND hWndOwner, std::string& path) {
   }
   RegCloseKey(key);
   if (rc == ERROR_FILE_NOT_FOUND) {
-    MessageBoxA(hWndOwner, "Could not read entry from Registry !!", captions::kError, MB_ICONERROR);
+    MessageBoxA(hWndOwner, texts::kRegistryEntryUnreadable, captions::kError, MB_ICONERROR);
     return E_FAIL;
   }
   if (rc != ERROR_SUCCESS) return E_FAIL;

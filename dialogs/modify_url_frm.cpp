@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr char kLoginEmpty[] = "Login field cannot be empty!";
-constexpr char kPasswordEmpty[] = "Password field cannot be empty!";
 
 void Wipe(std::string& text) {
   if (!text.empty()) WipeSecret(text.data(), text.size());
@@ -54,7 +52,7 @@ LRESULT CModifyUrlFrm::OnOK(WORD, WORD, HWND, BOOL&) {
     EndDialog(MODIFY_ACCEPTED);
     return 0;
   }
-  MessageBoxA(m_hWnd, m_strLogin.empty() ? kLoginEmpty : kPasswordEmpty, captions::kNotification,
+  MessageBoxA(m_hWnd, m_strLogin.empty() ? texts::kLoginEmpty : texts::kPasswordEmpty, captions::kNotification,
               MB_ICONEXCLAMATION);
   WipeTyped();
   return 0;

@@ -5,7 +5,6 @@
 
 #include <string>
 
-#include "database/littlebigdatabase.h"
 #include "platform/ui/atlwin.h"
 #include "resources/resource_forms.h"
 

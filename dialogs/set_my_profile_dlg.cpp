@@ -4,10 +4,13 @@
 #include <cstring>
 #include <memory>
 
+#include "database/dialog_results.h"
 #include "database/global_user_entry.h"
 #include "database/log_writer.h"
+#include "database/profile_bits.h"
 #include "database/program_texts.h"
 #include "dialogs/change_users_passwd.h"
+#include "dialogs/dialog_texts.h"
 #include "dialogs/urls_recorded_view.h"
 #include "platform/system/fileapi.h"
 #include "platform/ui/services/commdlg.h"
@@ -15,8 +18,6 @@
 
 namespace {
 
-constexpr char kNotCertifiedLog[] = "Error - Could not certify user...\n";
-constexpr char kNotCertifiedAtOpeningLog[] = "Error - Could not certify this user...\n";
 constexpr char kNoSuchUserLog[] = "Info - No user exists with such ID (error in getting profile)!!\n";
 constexpr char kUpdateFailed[] = "Morvidex could not update User profile!";
 constexpr char kUpdateFailedLog[] = "Error - Morvidex could not update User profile!!!\n";
@@ -26,7 +27,6 @@ constexpr char kImportFailed[] = "Morvidex could not import user data !";
 constexpr char kImportFailedLog[] = "Error - Morvidex could not import user data !\n";
 constexpr char kImportErrorCode[] = "Browse Import error code ";
 constexpr char kExportTitle[] = "Export to file ...";
-constexpr char kExportFilter[] = "Morvidex File (*.mqv)\0*.mqv\0";
 constexpr char kCannotCreateExport[] = "Browse Export error: Could not create export file !";
 constexpr char kExportFailed[] = "Morvidex could not export user data !";
 constexpr char kExportErrorCode[] = "Browse Export error code ";
@@ -106,7 +106,7 @@ CSetMyProfileDlg::Logon CSetMyProfileDlg::CheckLogon(CGlobalUserEntry& user) {
   bool IsValidGLuser = false;
   if (FAILED(m_DataBase.LogOnUser(&user, &IsValidGLuser, nullptr, 1))) {
     MessageBoxA(m_hWnd, texts::kNotCertified, captions::kInformationShort, MB_ICONERROR);
-    WriteLogMessage(kNotCertifiedLog, LOG_STAMPED);
+    WriteLogMessage(dialog_texts::kNotCertifiedLog, LOG_STAMPED);
     return Logon::kNone;
   }
   if (!IsValidGLuser) {
@@ -129,7 +129,7 @@ LRESULT CSetMyProfileDlg::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&) {
   m_DataBase.SetOwner(m_hWndOwner, m_pLogonFlag);
 
   char GL_IDReturned[kFieldBufferSize] = {};
-  if (CheckLogon(GL_IDReturned, kNotCertifiedAtOpeningLog) == Logon::kNone) {
+  if (CheckLogon(GL_IDReturned, texts::kNotCertifiedLog) == Logon::kNone) {
     EndDialog(DIALOG_CANCELLED);
     return TRUE;
   }
@@ -147,7 +147,7 @@ LRESULT CSetMyProfileDlg::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&) {
 
 bool CSetMyProfileDlg::SaveProfile() {
   char GL_IDReturned[kFieldBufferSize] = {};
-  if (CheckLogon(GL_IDReturned, kNotCertifiedLog) == Logon::kNone) return false;
+  if (CheckLogon(GL_IDReturned, dialog_texts::kNotCertifiedLog) == Logon::kNone) return false;
 
   int profile = m_nLoadedProfile & kCarriedBit;
   for (const ProfileBox& box : kProfileBoxes) {
@@ -206,16 +206,16 @@ LRESULT CSetMyProfileDlg::OnImport(WORD, WORD, HWND, BOOL&) {
 
 LRESULT CSetMyProfileDlg::OnExport(WORD, WORD, HWND, BOOL&) {
   char GL_IDReturned[kFieldBufferSize] = {};
-  const Logon logon = CheckLogon(GL_IDReturned, kNotCertifiedLog);
+  const Logon logon = CheckLogon(GL_IDReturned, dialog_texts::kNotCertifiedLog);
   if (logon == Logon::kNone) {
     EndDialog(DIALOG_CANCELLED);
     return 0;
   }
   char szFile[kNameBufferSize] = {};
   OPENFILENAMEA ofn;
-  FillFileDialog(ofn, m_hWnd, szFile, sizeof szFile, kExportFilter, kExportTitle);
+  FillFileDialog(ofn, m_hWnd, szFile, sizeof szFile, dialog_texts::kExchangeFileFilter, kExportTitle);
   ofn.Flags = OFN_OVERWRITEPROMPT | OFN_SHOWHELP;
-  ofn.lpstrDefExt = "mqv";
+  ofn.lpstrDefExt = dialog_texts::kExchangeFileExtension;
   if (!GetSaveFileNameA(&ofn)) {
     ShowErrorCode(m_hWnd, kExportErrorCode);
     return 0;
@@ -252,7 +252,7 @@ LRESULT CSetMyProfileDlg::OnManageForms(WORD, WORD, HWND, BOOL&) {
 
 LRESULT CSetMyProfileDlg::OnChangePassword(WORD, WORD, HWND, BOOL&) {
   char GL_IDReturned[kFieldBufferSize] = {};
-  if (CheckLogon(GL_IDReturned, kNotCertifiedLog) == Logon::kNone) {
+  if (CheckLogon(GL_IDReturned, dialog_texts::kNotCertifiedLog) == Logon::kNone) {
     EndDialog(DIALOG_CANCELLED);
     return 0;
   }

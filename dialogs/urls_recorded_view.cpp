@@ -6,10 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "database/dialog_results.h"
 #include "database/log_writer.h"
 #include "database/program_texts.h"
 #include "database/table_file.h"
 #include "database/url_entry.h"
+#include "database/user_url_records.h"
+#include "dialogs/dialog_texts.h"
 #include "dialogs/list_texts.h"
 #include "dialogs/modify_url_frm.h"
 #include "dialogs/morvidex_reveal_passwd_dlg.h"
@@ -20,9 +23,7 @@
 
 namespace {
 
-constexpr char kNotCertifiedLog[] = "Error - Could not certify user...\n";
 constexpr char kInvalidAuthentication[] = "Invalid authentication info...";
-constexpr char kNotificationCaption[] = "Morvidex Notification";
 constexpr char kDeleteQuestion[] = "Proceed with permanent deletion of the selected %d urls from Morvidex QV database ?";
 constexpr char kDeleteFailed[] =
     "Morvidex QV encountered an unexpected error while trying to delete from local database";
@@ -36,9 +37,6 @@ constexpr char kExportErrorCode[] = "Selective Export error code %x";
 
 // How much of a URL the question about a failed removal shows.
 constexpr std::size_t kQuestionUrlLength = 45;
-
-// The file dialog's filter: pairs of description and pattern.
-constexpr char kExportFilter[] = "Morvidex File (*.mqv)\0*.mqv\0";
 
 std::string DeleteFailedQuestion(const std::string& url) {
   const std::string shown = url.size() > kQuestionUrlLength ? url.substr(0, kQuestionUrlLength) : url;
@@ -55,7 +53,7 @@ CUrlsRecordedView::~CUrlsRecordedView() = default;
 LRESULT CUrlsRecordedView::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&) {
   CenterWindow(GetParent());
   if (FAILED(m_DataBase.Initialize())) {
-    MessageBoxA(m_hWnd, texts::kNoDatabase, "Morvidex Error", MB_ICONERROR);
+    MessageBoxA(m_hWnd, texts::kNoDatabase, captions::kErrorBare, MB_ICONERROR);
     WriteLogMessage(texts::kNoDatabaseLog, LOG_STAMPED);
     EndDialog(DIALOG_CANCELLED);
     return TRUE;
@@ -73,7 +71,7 @@ LRESULT CUrlsRecordedView::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&) {
     bool validLogon = false;
     if (FAILED(m_DataBase.LogOnUser(&m_UserEntry, &validLogon, nullptr, 1))) {
       MessageBoxA(m_hWnd, texts::kNotCertified, captions::kInformationShort, MB_ICONERROR);
-      WriteLogMessage(kNotCertifiedLog, LOG_STAMPED);
+      WriteLogMessage(dialog_texts::kNotCertifiedLog, LOG_STAMPED);
       EndDialog(DIALOG_CANCELLED);
       return TRUE;
     }
@@ -84,8 +82,9 @@ LRESULT CUrlsRecordedView::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&) {
     }
   }
 
-  std::string table;
-  if (!ReadTableFile(m_DataBase.m_szUrlDbPath, table)) {
+  std::vector<UserUrlRecord> records;
+  const UserUrlsStatus status = ReadUserUrlRecords(m_DataBase, m_UserEntry.m_szUserId, records);
+  if (status == UserUrlsStatus::kNoTable) {
     MessageBoxA(m_hWnd, texts::kNoStoredUrls, captions::kInformation, MB_ICONINFORMATION);
     WriteLogMessage(texts::kUrlTableUnreadableLog, LOG_STAMPED);
     EndDialog(DIALOG_CANCELLED);
@@ -94,40 +93,28 @@ LRESULT CUrlsRecordedView::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&) {
   m_ListBox.Attach(GetDlgItem(IDC_FORMS_LIST));
   // Wide enough to scroll to the end of long URLs.
   m_ListBox.SendMessage(LB_SETHORIZONTALEXTENT, 3000);
-  if (!ListUserUrls(table)) EndDialog(DIALOG_CANCELLED);
+  if (!ListUserUrls(records, status)) EndDialog(DIALOG_CANCELLED);
   return TRUE;
 }
 
-bool CUrlsRecordedView::ListUserUrls(const std::string& table) {
-  auto read = std::make_unique<CUrlEntry>();
-  auto plain = std::make_unique<CUrlEntry>();
-  TableText records(table, [&](const char* buffer, unsigned int start, unsigned int last, int& consumed, int& status) {
-    m_DataBase.ParseUrlEntry(buffer, start, last, *read, consumed, status);
-  });
-  int listed = 0;
-  for (;;) {
-    switch (records.Read()) {
-      case TableText::Next::kDamaged:
-        MessageBoxA(m_hWnd, texts::kUrlTableParseError, captions::kError, MB_ICONERROR);
-        return false;
-      case TableText::Next::kEnd:
-        if (listed == 0) MessageBoxA(m_hWnd, texts::kNoStoredUrls, captions::kInformation, MB_ICONINFORMATION);
-        m_ListBox.SendMessage(LB_SETCARETINDEX, 0);
-        return true;
-      case TableText::Next::kRecord:
-        break;
-    }
-    if (FAILED(read->DecryptInto(*plain))) {
+bool CUrlsRecordedView::ListUserUrls(const std::vector<UserUrlRecord>& records, UserUrlsStatus status) {
+  for (const UserUrlRecord& record : records) {
+    m_ListBox.SendMessage(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(record.url.c_str()));
+  }
+  switch (status) {
+    case UserUrlsStatus::kDamaged:
+      MessageBoxA(m_hWnd, texts::kUrlTableParseError, captions::kError, MB_ICONERROR);
+      return false;
+    case UserUrlsStatus::kUndecipherable:
       // What was listed before stays listed.
       MessageBoxA(m_hWnd, texts::kStoredDataDecodeError, captions::kError, MB_ICONERROR);
-      m_ListBox.SendMessage(LB_SETCARETINDEX, 0);
-      return true;
-    }
-    if (std::strcmp(plain->m_szUserId, m_UserEntry.m_szUserId) == 0) {
-      m_ListBox.SendMessage(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(plain->m_szUrl));
-      ++listed;
-    }
+      break;
+    default:
+      if (records.empty()) MessageBoxA(m_hWnd, texts::kNoStoredUrls, captions::kInformation, MB_ICONINFORMATION);
+      break;
   }
+  m_ListBox.SendMessage(LB_SETCARETINDEX, 0);
+  return true;
 }
 
 bool CUrlsRecordedView::Reauthenticate() {
@@ -157,7 +144,7 @@ LRESULT CUrlsRecordedView::OnDeleteSelected(WORD, WORD, HWND, BOOL&) {
   if (!Reauthenticate()) return 0;
   const std::vector<int> nBuffer = SelectedListItems(m_ListBox);
   if (static_cast<int>(nBuffer.size()) < nSelCount) {
-    MessageBoxA(m_hWnd, texts::kTooManyUrlsSelected, kNotificationCaption, MB_ICONEXCLAMATION);
+    MessageBoxA(m_hWnd, texts::kTooManyUrlsSelected, captions::kNotificationBare, MB_ICONEXCLAMATION);
     return 0;
   }
   char question[160];
@@ -212,7 +199,7 @@ LRESULT CUrlsRecordedView::OnModifySelected(WORD, WORD, HWND, BOOL&) {
   int modified = 0;
   const std::vector<int> nBuffer = SelectedListItems(m_ListBox);
   if (static_cast<int>(nBuffer.size()) < nSelCount) {
-    MessageBoxA(m_hWnd, texts::kTooManyUrlsSelected, kNotificationCaption, MB_ICONEXCLAMATION);
+    MessageBoxA(m_hWnd, texts::kTooManyUrlsSelected, captions::kNotificationBare, MB_ICONEXCLAMATION);
   } else {
     for (const int index : nBuffer) {
       const std::string lpszFormToModify = ListItemText(m_ListBox, index);
@@ -251,12 +238,12 @@ LRESULT CUrlsRecordedView::OnExportSelected(WORD, WORD, HWND, BOOL&) {
   OPENFILENAMEA ofn{};
   ofn.lStructSize = sizeof ofn;
   ofn.hwndOwner = m_hWnd;
-  ofn.lpstrFilter = kExportFilter;
+  ofn.lpstrFilter = dialog_texts::kExchangeFileFilter;
   ofn.nFilterIndex = 1;
   ofn.lpstrFile = szFile;
   ofn.nMaxFile = sizeof szFile;
   ofn.lpstrTitle = kExportTitle;
-  ofn.lpstrDefExt = "mqv";
+  ofn.lpstrDefExt = dialog_texts::kExchangeFileExtension;
   ofn.Flags = OFN_OVERWRITEPROMPT | OFN_SHOWHELP;
   if (GetSaveFileNameA(&ofn)) {
     // Checked, not emptied: an existing export stays until the new one is

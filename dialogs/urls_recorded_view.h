@@ -8,6 +8,7 @@
 
 #include "database/global_user_entry.h"
 #include "database/littlebigdatabase.h"
+#include "database/user_url_records.h"
 #include "platform/ui/atlwin.h"
 #include "resources/resource_forms.h"
 
@@ -52,6 +53,7 @@ class CUrlsRecordedView : public CAxDialogImpl<CUrlsRecordedView> {
   // Asks the user's own password again; true when it was given. A refusal
   // or failure clears the selection (the failure with its box).
   bool Reauthenticate();
-  // Lists the user's URLs of the table text; false when the dialog ends.
-  bool ListUserUrls(const std::string& table);
+  // Lists the user's URLs as read, with the box their status calls for;
+  // false when the dialog ends.
+  bool ListUserUrls(const std::vector<UserUrlRecord>& records, UserUrlsStatus status);
 };

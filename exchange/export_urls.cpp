@@ -6,6 +6,7 @@
 // crash never leaves half a file. The replacement holds the directory's
 // lock, so every box comes after it.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -83,6 +84,106 @@ HRESULT ConfirmUser(CLittleBigDataBase& db, const char* userId, bool& confirmed)
   return S_OK;
 }
 
+// The exchange file's protection as the user chose it: the header's
+// protected word and the password it is sealed with, and the version to
+// write. False for a cancel. Anything but the two answers, a dialog that
+// failed among them, is a cancel: a protected header with no password
+// would lock the file for good.
+bool AskProtection(std::string& protectedWord, std::string& password, std::string& version) {
+  CExportIfPasswdProtect dlg;
+  const INT_PTR result = dlg.DoModal(::GetActiveWindow());
+  if (result == EXPORT_PROTECTED) {
+    protectedWord = kProtectedYes;
+    password = dlg.m_szPassword;
+  } else if (result == EXPORT_UNPROTECTED) {
+    protectedWord = kProtectedNo;
+    password = kNoPasswordFiller;
+  } else {
+    return false;
+  }
+  version = dlg.m_szVersion;
+  return true;
+}
+
+// The file exported to. An export that does not complete removes it when it
+// is the empty file the caller made for this export.
+struct ExportTarget {
+  HWND owner;
+  const char* path;
+  bool madeForThis;
+
+  // False when the file was to be removed and could not be.
+  bool RemoveIfUnused() const {
+    if (madeForThis && FileSize(path) == 0) return std::remove(path) == 0;
+    return true;
+  }
+  HRESULT Fail(const char* text, const char* caption) const {
+    MessageBoxA(owner, text, caption, MB_ICONERROR);
+    RemoveIfUnused();
+    return E_FAIL;
+  }
+};
+
+// The header of the exchange file, sealed with its password, which is wiped
+// here.
+HRESULT StartExchangeText(const std::string& version, const std::string& protectedWord, std::string& password,
+                          std::string& text) {
+  CDataCodec codec;
+  auto header = std::make_unique<CImpExpHeader>();
+  const HRESULT sealed = header->SetEncrypted(codec, version.c_str(), protectedWord.c_str(), password.c_str());
+  std::fill(password.begin(), password.end(), '\0');
+  if (FAILED(sealed)) return sealed;
+  return header->Serialize(text);
+}
+
+// A failed step of the export, as its box shows it; none when text is null.
+struct ExportFailure {
+  const char* text = nullptr;
+  const char* caption = nullptr;
+};
+
+// Appends the user's records of the table to text, enciphered as they are
+// stored: all of them, or those whose URL is among selected when
+// onlySelected. read is left holding the last record parsed.
+ExportFailure AppendUserRecords(CLittleBigDataBase& db, const std::string& table, const char* userId,
+                                bool onlySelected, const std::vector<std::string>& selected, CUrlEntry& read,
+                                std::string& text, int& n) {
+  auto plain = std::make_unique<CUrlEntry>();
+  const unsigned int lastIndex = static_cast<unsigned int>(table.size()) - 1u;
+  unsigned int position = 0;
+  for (;;) {
+    int consumed = 0;
+    int status = 0;
+    db.ParseUrlEntry(table.data(), position, lastIndex, read, consumed, status);
+    if (status == PARSE_END) break;
+    if (status != PARSE_RECORD) return {kTableDamaged, captions::kWarning};
+    position += static_cast<unsigned int>(consumed);
+    if (FAILED(read.DecryptInto(*plain))) return {kDecodeFailed, captions::kError};
+    if (std::strcmp(plain->m_szUserId, userId) != 0) continue;
+    if (onlySelected && std::find(selected.begin(), selected.end(), plain->m_szUrl) == selected.end()) continue;
+    if (FAILED(db.AppendUrlRecordText(nullptr, text, read, APPEND_EXCHANGE_RECORD, nullptr, 0, 0))) {
+      return {kWriteFailed, captions::kError};
+    }
+    ++n;
+  }
+  plain->Clear();
+  return {};
+}
+
+// Puts the complete export in place of the file, under the directory's
+// lock.
+bool WriteExchangeFile(CLittleBigDataBase& db, const char* path, std::string& text, const CUrlEntry& read) {
+  platform::LockedRewrite rewrite;
+  // The records can be read by any installation of the same passphrase:
+  // the file is its owner's alone, whatever the file it replaces allowed.
+  const bool written = rewrite.Begin(path, platform::LockedRewrite::Permissions::kOwnerOnly) &&
+                       SUCCEEDED(db.AppendUrlRecordText(rewrite.Stream(), text, read, APPEND_EXCHANGE_RECORD, nullptr,
+                                                        0, 1)) &&
+                       rewrite.Commit();
+  if (!written) rewrite.Abort();
+  return written;
+}
+
 }  // namespace
 
 HRESULT CLittleBigDataBase::ExportUrls(const char* userId, const char* path, int mode, HWND listBox,
@@ -105,102 +206,41 @@ HRESULT CLittleBigDataBase::ExportUrls(const char* userId, const char* path, int
   std::string ExpPasswordStr;
   std::string ExistsPasswordStr;
   std::string version;
-  {
-    CExportIfPasswdProtect dlg;
-    const INT_PTR result = dlg.DoModal(::GetActiveWindow());
-    // Anything but the two answers, a dialog that failed among them, is a
-    // cancel: a protected header with no password would lock the file for
-    // good.
-    if (result == EXPORT_PROTECTED) {
-      ExistsPasswordStr = kProtectedYes;
-      ExpPasswordStr = dlg.m_szPassword;
-    } else if (result == EXPORT_UNPROTECTED) {
-      ExistsPasswordStr = kProtectedNo;
-      ExpPasswordStr = kNoPasswordFiller;
-    } else {
-      return S_OK;
-    }
-    version = dlg.m_szVersion;
-  }
+  if (!AskProtection(ExistsPasswordStr, ExpPasswordStr, version)) return S_OK;
 
   // Opened without emptying it: an existing export stays until the new one
   // is complete. An empty file is the one the caller made for this export.
   std::FILE* probe = platform::OpenOwnerOnly(path, "ab");
   if (probe == nullptr) return E_FAIL;
   std::fclose(probe);
-  const bool madeForThis = FileSize(path) == 0;
-  auto fail = [&](const char* text, const char* caption) {
-    MessageBoxA(m_hWndOwner, text, caption, MB_ICONERROR);
-    if (madeForThis && FileSize(path) == 0) std::remove(path);
-    return E_FAIL;
-  };
+  const ExportTarget target{m_hWndOwner, path, FileSize(path) == 0};
 
   std::string ExpFileOStr;
-  {
-    CDataCodec codec;
-    auto header = std::make_unique<CImpExpHeader>();
-    const HRESULT sealed = header->SetEncrypted(codec, version.c_str(), ExistsPasswordStr.c_str(), ExpPasswordStr.c_str());
-    std::fill(ExpPasswordStr.begin(), ExpPasswordStr.end(), '\0');
-    if (FAILED(sealed) || FAILED(header->Serialize(ExpFileOStr))) return fail(kWriteFailed, captions::kError);
+  if (FAILED(StartExchangeText(version, ExistsPasswordStr, ExpPasswordStr, ExpFileOStr))) {
+    return target.Fail(kWriteFailed, captions::kError);
   }
 
   std::string table;
   if (!ReadTableFile(m_szUrlDbPath, table)) {
     WriteLogMessage(kNoTableLog, LOG_STAMPED);
     MessageBoxA(m_hWndOwner, kNoTable, captions::kWarning, MB_ICONINFORMATION);
-    if (madeForThis && FileSize(path) == 0) std::remove(path);
+    target.RemoveIfUnused();
     return E_FAIL;
   }
 
   auto read = std::make_unique<CUrlEntry>();
-  auto plain = std::make_unique<CUrlEntry>();
-  const unsigned int lastIndex = static_cast<unsigned int>(table.size()) - 1u;
-  unsigned int position = 0;
   int n = 0;
-  for (;;) {
-    int consumed = 0;
-    int status = 0;
-    ParseUrlEntry(table.data(), position, lastIndex, *read, consumed, status);
-    if (status == PARSE_END) break;
-    if (status != PARSE_RECORD) return fail(kTableDamaged, captions::kWarning);
-    position += static_cast<unsigned int>(consumed);
-    if (FAILED(read->DecryptInto(*plain))) return fail(kDecodeFailed, captions::kError);
-    if (std::strcmp(plain->m_szUserId, userId) != 0) continue;
-    if (mode == EXPORT_SELECTED) {
-      bool chosen = false;
-      for (const std::string& text : selected) {
-        if (text == plain->m_szUrl) {
-          chosen = true;
-          break;
-        }
-      }
-      if (!chosen) continue;
-    }
-    if (FAILED(AppendUrlRecordText(nullptr, ExpFileOStr, *read, APPEND_EXCHANGE_RECORD, nullptr, 0, 0))) {
-      return fail(kWriteFailed, captions::kError);
-    }
-    ++n;
-  }
-  plain->Clear();
+  const ExportFailure failure =
+      AppendUserRecords(*this, table, userId, mode == EXPORT_SELECTED, selected, *read, ExpFileOStr, n);
+  if (failure.text != nullptr) return target.Fail(failure.text, failure.caption);
 
   if (n == 0) {
     MessageBoxA(m_hWndOwner, kNothingToExport, captions::kInformation, MB_ICONINFORMATION);
-    if (madeForThis && FileSize(path) == 0 && std::remove(path) != 0) WriteLogMessage(kNotRemovedLog, LOG_STAMPED);
+    if (!target.RemoveIfUnused()) WriteLogMessage(kNotRemovedLog, LOG_STAMPED);
     return S_OK;
   }
 
-  bool written = false;
-  {
-    platform::LockedRewrite rewrite;
-    // The records can be read by any installation of the same passphrase:
-    // the file is its owner's alone, whatever the file it replaces allowed.
-    written = rewrite.Begin(path, platform::LockedRewrite::Permissions::kOwnerOnly) &&
-              SUCCEEDED(AppendUrlRecordText(rewrite.Stream(), ExpFileOStr, *read, APPEND_EXCHANGE_RECORD, nullptr, 0,
-                                            1)) &&
-              rewrite.Commit();
-    if (!written) rewrite.Abort();
-  }
-  if (!written) return fail(kWriteFailed, captions::kError);
+  if (!WriteExchangeFile(*this, path, ExpFileOStr, *read)) return target.Fail(kWriteFailed, captions::kError);
 
   char report[128];
   std::snprintf(report, sizeof report, "Export file was completed successfully !\nTotal Urls exported: \t%d", n);

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "database/dialog_results.h"
+#include "database/littlebigdatabase.h"
 #include "database/program_texts.h"
 #include "database/secret_text.h"
 #include "database/timestamps.h"
@@ -11,9 +13,6 @@
 
 namespace {
 
-constexpr char kEmptyPassword[] = "Password field cannot be empty!";
-constexpr char kPasswordsDiffer[] = "Passwords do not match...";
-constexpr char kWarningCaption[] = "Morvidex Warning !";
 
 }  // namespace
 
@@ -74,12 +73,12 @@ LRESULT CExportIfPasswdProtect::OnContinue(WORD, WORD, HWND, BOOL&) {
   WipeSecret(confirmed);
   if (m_szPassword[0] == '\0' || m_szPasswordVerify[0] == '\0') {
     ClearPasswords();
-    MessageBoxA(m_hWnd, kEmptyPassword, captions::kNotification, MB_ICONEXCLAMATION);
+    MessageBoxA(m_hWnd, texts::kPasswordEmpty, captions::kNotification, MB_ICONEXCLAMATION);
     return 0;
   }
   if (std::strcmp(m_szPassword, m_szPasswordVerify) != 0) {
     ClearPasswords();
-    MessageBoxA(m_hWnd, kPasswordsDiffer, kWarningCaption, MB_ICONEXCLAMATION);
+    MessageBoxA(m_hWnd, texts::kPasswordsDiffer, captions::kWarningSpaced, MB_ICONEXCLAMATION);
     return 0;
   }
   EndDialog(EXPORT_PROTECTED);

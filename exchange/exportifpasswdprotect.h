@@ -3,7 +3,7 @@
 // typed twice. Ends with EXPORT_PROTECTED (the password in m_szPassword),
 // EXPORT_UNPROTECTED or DIALOG_CANCELLED (Cancel Export, the close box, Esc).
 
-#include "database/littlebigdatabase.h"
+#include "database/buffer_sizes.h"
 #include "platform/ui/atlwin.h"
 #include "resources/resource.h"
 

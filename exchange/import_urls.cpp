@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "database/data_codec.h"
+#include "database/dialog_results.h"
 #include "database/global_user_entry.h"
 #include "database/littlebigdatabase.h"
 #include "database/log_writer.h"
@@ -115,6 +116,129 @@ int AskUpdate(CLittleBigDataBase& db, const CUrlEntry& imported, const CUrlEntry
   return static_cast<int>(dlg.DoModal(::GetActiveWindow()));
 }
 
+// The table and the exchange file, each read whole; false after the log
+// line and the box of the one that cannot be read.
+bool ReadImportTexts(CLittleBigDataBase& db, const char* path, std::string& table, std::string& file) {
+  if (!ReadTableFile(db.m_szUrlDbPath, table)) {
+    WriteLogMessage(kTableUnreadableLog, LOG_STAMPED);
+    MessageBoxA(db.m_hWndOwner, kCannotImport, captions::kWarning, MB_ICONERROR);
+    return false;
+  }
+  if (!ReadTableFile(path, file)) {
+    WriteLogMessage(kFileUnreadableLog, LOG_STAMPED);
+    MessageBoxA(db.m_hWndOwner, kCannotImport, captions::kWarning, MB_ICONERROR);
+    return false;
+  }
+  return true;
+}
+
+// How the header's checks end: the import goes on, ends as the user chose or
+// was told (S_OK), or fails.
+enum class HeaderCheck { kAccepted, kEnded, kFailed };
+
+// The file's version, then its password when it is protected.
+HeaderCheck CheckHeader(CLittleBigDataBase& db, CExchangeFileReader& reader) {
+  std::string version;
+  std::string flag;
+  std::string password;
+  if (!reader.ReadHeader(version, flag, password)) return HeaderCheck::kFailed;
+  if (!VersionAccepted(db, version)) {
+    MessageBoxA(db.m_hWndOwner, kIncompatible, captions::kError, MB_ICONERROR);
+    return HeaderCheck::kEnded;
+  }
+  const bool passwordOk = flag != kProtectedYes || PasswordGiven(db, password);
+  std::fill(password.begin(), password.end(), '\0');
+  return passwordOk ? HeaderCheck::kAccepted : HeaderCheck::kEnded;
+}
+
+// Whether the table can be rewritten at all, before anything is asked.
+bool TableWritable(CLittleBigDataBase& db) {
+  platform::LockedRewrite probe;
+  const bool writable = probe.Begin(db.m_szUrlDbPath);
+  probe.Abort();
+  if (!writable) WriteLogMessage(kTableUnwritableLog, LOG_STAMPED);
+  return writable;
+}
+
+// The importer's user ID, plain and enciphered. Every written record is the
+// importer's; one without an owner would be nobody's.
+struct Importer {
+  std::string userId;
+  char GlobalIDEnc[kUserIdBufferSize] = {};
+  std::int32_t GlobUserIdEncLength = 0;
+};
+
+bool IdentifyImporter(const CGlobalUserEntry& userEntry, Importer& importer) {
+  const std::size_t userIdLength = strnlen(userEntry.m_szUserId, sizeof userEntry.m_szUserId);
+  if (userIdLength == 0 || userIdLength >= kUserIdBufferSize) return false;
+  importer.userId.assign(userEntry.m_szUserId, userIdLength);
+  CDataCodec codec;
+  return record_framing::EncipherField(codec, importer.userId.c_str(), userIdLength, importer.GlobalIDEnc,
+                                       sizeof importer.GlobalIDEnc, importer.GlobUserIdEncLength);
+}
+
+// The records of the file that the user accepts, each taken into table (the
+// copy the questions are asked on) and into accepted. E_FAIL after the box
+// or the log line of a failure.
+HRESULT AcceptRecords(CLittleBigDataBase& db, CExchangeFileReader& reader, const Importer& importer,
+                      std::string& table, std::vector<CUrlTableEdit>& accepted, int& newUrls, int& updatedUrls) {
+  const char* userId = importer.userId.c_str();
+  auto UrlScannedEntryEnc = std::make_unique<CUrlEntry>();
+  auto UrlScannedEntryDec = std::make_unique<CUrlEntry>();
+  auto UrlScannedEntryTmpDec = std::make_unique<CUrlEntry>();
+  int lastAnswer = kNoAnswerYet;
+  for (;;) {
+    const CExchangeFileReader::Next next = reader.ReadRecord(*UrlScannedEntryEnc, *UrlScannedEntryDec);
+    if (next == CExchangeFileReader::Next::kEnd) break;
+    if (next == CExchangeFileReader::Next::kMalformed) {
+      MessageBoxA(db.m_hWndOwner, kParseFailed, captions::kWarning, MB_ICONERROR);
+      return E_FAIL;
+    }
+    if (next == CExchangeFileReader::Next::kUndecipherable) {
+      MessageBoxA(db.m_hWndOwner, kDecodeFailed, captions::kError, MB_ICONERROR);
+      return E_FAIL;
+    }
+    const char* url = UrlScannedEntryDec->m_szUrl;
+    if (FAILED(db.SearchUrlTable(table, userId, url, *UrlScannedEntryTmpDec, SEARCH_EXACT, 0))) {
+      MessageBoxA(db.m_hWndOwner, kSearchFailed, captions::kError, MB_ICONERROR);
+      return E_FAIL;
+    }
+    if (UrlScannedEntryTmpDec->GetFoundFlag() != 0) {
+      if (lastAnswer != UPDATE_YES_TO_ALL) lastAnswer = AskUpdate(db, *UrlScannedEntryDec, *UrlScannedEntryTmpDec);
+      if (lastAnswer != UPDATE_YES && lastAnswer != UPDATE_YES_TO_ALL) continue;
+      if (FAILED(db.RemoveUrlRecord(table, userId, url))) {
+        MessageBoxA(db.m_hWndOwner, kSearchFailed, captions::kError, MB_ICONERROR);
+        return E_FAIL;
+      }
+      ++updatedUrls;
+    } else {
+      ++newUrls;
+    }
+    if (FAILED(db.AppendUrlRecordText(nullptr, table, *UrlScannedEntryEnc, APPEND_REKEYED_RECORD,
+                                      importer.GlobalIDEnc, importer.GlobUserIdEncLength, 0))) {
+      WriteLogMessage(kWriterFailedLog, LOG_STAMPED);
+      return E_FAIL;
+    }
+    accepted.push_back(CUrlTableEdit::Replace(userId, *UrlScannedEntryEnc));
+  }
+  UrlScannedEntryDec->Clear();
+  UrlScannedEntryTmpDec->Clear();
+  return S_OK;
+}
+
+void ReportImport(CLittleBigDataBase& db, int newUrls, int updatedUrls) {
+  char MiniReportImport[256];
+  if (newUrls + updatedUrls > 0) {
+    std::snprintf(MiniReportImport, sizeof MiniReportImport,
+                  "Import file was completed successfully !\nTotal Urls imported: \t%d\nNew Urls imported: "
+                  "\t\t%d\nUpdated Urls: \t\t%d",
+                  newUrls + updatedUrls, newUrls, updatedUrls);
+  } else {
+    std::snprintf(MiniReportImport, sizeof MiniReportImport, "%s", kNothingImported);
+  }
+  MessageBoxA(db.m_hWndOwner, MiniReportImport, captions::kInformation, MB_ICONINFORMATION);
+}
+
 }  // namespace
 
 HRESULT CLittleBigDataBase::ImportUrls(const CGlobalUserEntry& userEntry, const char* path) {
@@ -125,114 +249,31 @@ HRESULT CLittleBigDataBase::ImportUrls(const CGlobalUserEntry& userEntry, const 
   std::fclose(touched);
 
   std::string UrlDBFileOnAString;
-  if (!ReadTableFile(m_szUrlDbPath, UrlDBFileOnAString)) {
-    WriteLogMessage(kTableUnreadableLog, LOG_STAMPED);
-    MessageBoxA(m_hWndOwner, kCannotImport, captions::kWarning, MB_ICONERROR);
-    return E_FAIL;
-  }
   std::string ImportedUrlsOnAString;
-  if (!ReadTableFile(path, ImportedUrlsOnAString)) {
-    WriteLogMessage(kFileUnreadableLog, LOG_STAMPED);
-    MessageBoxA(m_hWndOwner, kCannotImport, captions::kWarning, MB_ICONERROR);
-    return E_FAIL;
-  }
+  if (!ReadImportTexts(*this, path, UrlDBFileOnAString, ImportedUrlsOnAString)) return E_FAIL;
 
   CExchangeFileReader reader(*this, ImportedUrlsOnAString);
-  std::string version;
-  std::string flag;
-  std::string password;
-  if (!reader.ReadHeader(version, flag, password)) return E_FAIL;
-
-  if (!VersionAccepted(*this, version)) {
-    MessageBoxA(m_hWndOwner, kIncompatible, captions::kError, MB_ICONERROR);
-    return S_OK;
-  }
-  const bool passwordOk = flag != kProtectedYes || PasswordGiven(*this, password);
-  std::fill(password.begin(), password.end(), '\0');
-  if (!passwordOk) return S_OK;
-
-  // Whether the table can be rewritten at all, before anything is asked.
-  {
-    platform::LockedRewrite probe;
-    const bool writable = probe.Begin(m_szUrlDbPath);
-    probe.Abort();
-    if (!writable) {
-      WriteLogMessage(kTableUnwritableLog, LOG_STAMPED);
+  switch (CheckHeader(*this, reader)) {
+    case HeaderCheck::kAccepted:
+      break;
+    case HeaderCheck::kEnded:
+      return S_OK;
+    case HeaderCheck::kFailed:
       return E_FAIL;
-    }
   }
+  if (!TableWritable(*this)) return E_FAIL;
+  Importer importer;
+  if (!IdentifyImporter(userEntry, importer)) return E_FAIL;
 
-  // Every written record is the importer's; one without an owner would be
-  // nobody's.
-  const std::size_t userIdLength = strnlen(userEntry.m_szUserId, sizeof userEntry.m_szUserId);
-  if (userIdLength == 0 || userIdLength >= kUserIdBufferSize) return E_FAIL;
-  const std::string userId(userEntry.m_szUserId, userIdLength);
-  char GlobalIDEnc[kUserIdBufferSize] = {};
-  std::int32_t GlobUserIdEncLength = 0;
-  {
-    CDataCodec codec;
-    if (!record_framing::EncipherField(codec, userId.c_str(), userIdLength, GlobalIDEnc, sizeof GlobalIDEnc,
-                                       GlobUserIdEncLength)) {
-      return E_FAIL;
-    }
-  }
-
-  auto UrlScannedEntryEnc = std::make_unique<CUrlEntry>();
-  auto UrlScannedEntryDec = std::make_unique<CUrlEntry>();
-  auto UrlScannedEntryTmpDec = std::make_unique<CUrlEntry>();
   std::vector<CUrlTableEdit> accepted;
   int newUrls = 0;
   int updatedUrls = 0;
-  int lastAnswer = kNoAnswerYet;
-  for (;;) {
-    const CExchangeFileReader::Next next = reader.ReadRecord(*UrlScannedEntryEnc, *UrlScannedEntryDec);
-    if (next == CExchangeFileReader::Next::kEnd) break;
-    if (next == CExchangeFileReader::Next::kMalformed) {
-      MessageBoxA(m_hWndOwner, kParseFailed, captions::kWarning, MB_ICONERROR);
-      return E_FAIL;
-    }
-    if (next == CExchangeFileReader::Next::kUndecipherable) {
-      MessageBoxA(m_hWndOwner, kDecodeFailed, captions::kError, MB_ICONERROR);
-      return E_FAIL;
-    }
-    const char* url = UrlScannedEntryDec->m_szUrl;
-    if (FAILED(SearchUrlTable(UrlDBFileOnAString, userId.c_str(), url, *UrlScannedEntryTmpDec, SEARCH_EXACT, 0))) {
-      MessageBoxA(m_hWndOwner, kSearchFailed, captions::kError, MB_ICONERROR);
-      return E_FAIL;
-    }
-    if (UrlScannedEntryTmpDec->GetFoundFlag() != 0) {
-      if (lastAnswer != UPDATE_YES_TO_ALL) lastAnswer = AskUpdate(*this, *UrlScannedEntryDec, *UrlScannedEntryTmpDec);
-      if (lastAnswer != UPDATE_YES && lastAnswer != UPDATE_YES_TO_ALL) continue;
-      if (FAILED(RemoveUrlRecord(UrlDBFileOnAString, userId.c_str(), url))) {
-        MessageBoxA(m_hWndOwner, kSearchFailed, captions::kError, MB_ICONERROR);
-        return E_FAIL;
-      }
-      ++updatedUrls;
-    } else {
-      ++newUrls;
-    }
-    if (FAILED(AppendUrlRecordText(nullptr, UrlDBFileOnAString, *UrlScannedEntryEnc, APPEND_REKEYED_RECORD,
-                                   GlobalIDEnc, GlobUserIdEncLength, 0))) {
-      WriteLogMessage(kWriterFailedLog, LOG_STAMPED);
-      return E_FAIL;
-    }
-    accepted.push_back(CUrlTableEdit::Replace(userId.c_str(), *UrlScannedEntryEnc));
+  if (FAILED(AcceptRecords(*this, reader, importer, UrlDBFileOnAString, accepted, newUrls, updatedUrls))) {
+    return E_FAIL;
   }
-  UrlScannedEntryDec->Clear();
-  UrlScannedEntryTmpDec->Clear();
-
   // The change entry point reports its own failures, once the lock is let go.
   if (!accepted.empty() && FAILED(ApplyUrlTableChange(accepted))) return E_FAIL;
 
-  char MiniReportImport[256];
-  if (newUrls + updatedUrls > 0) {
-    std::snprintf(MiniReportImport, sizeof MiniReportImport,
-                  "Import file was completed successfully !\nTotal Urls imported: \t%d\nNew Urls imported: "
-                  "\t\t%d\nUpdated Urls: \t\t%d",
-                  newUrls + updatedUrls, newUrls, updatedUrls);
-  } else {
-    std::snprintf(MiniReportImport, sizeof MiniReportImport, "%s", kNothingImported);
-  }
-  MessageBoxA(m_hWndOwner, MiniReportImport, captions::kInformation, MB_ICONINFORMATION);
+  ReportImport(*this, newUrls, updatedUrls);
   return S_OK;
 }

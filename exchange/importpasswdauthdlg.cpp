@@ -1,5 +1,6 @@
 #include "exchange/importpasswdauthdlg.h"
 
+#include "database/dialog_results.h"
 #include "database/secret_text.h"
 #include "platform/ui/controls/edit.h"
 #include "resources/resources.h"

@@ -2,7 +2,7 @@
 // The password question of a protected exchange file. Ends with
 // DIALOG_ACCEPTED (OK, the typed text in m_szPassword) or DIALOG_CANCELLED.
 
-#include "database/littlebigdatabase.h"
+#include "database/buffer_sizes.h"
 #include "platform/ui/atlwin.h"
 #include "resources/resource.h"
 

@@ -5,7 +5,6 @@
 
 #include <cstddef>
 
-#include "database/littlebigdatabase.h"
 #include "platform/ui/atlwin.h"
 #include "resources/resource.h"
 

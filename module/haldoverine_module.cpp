@@ -7,6 +7,7 @@
 #include "browser/morvidex.h"
 #include "database/littlebigdatabase.h"
 #include "database/module_instance.h"
+#include "database/registry_names.h"
 #include "platform/com/atlbase.h"
 #include "platform/registry/registry.h"
 #include "platform/system/version.h"

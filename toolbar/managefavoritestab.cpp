@@ -5,9 +5,8 @@
 
 #include "database/log_writer.h"
 #include "database/program_texts.h"
-#include "database/record_framing.h"
-#include "database/table_file.h"
-#include "database/url_entry.h"
+#include "database/url_flags.h"
+#include "database/user_url_records.h"
 #include "dialogs/list_texts.h"
 #include "platform/ui/controls/listbox.h"
 #include "platform/ui/services/messagebox.h"
@@ -15,19 +14,12 @@
 
 namespace {
 
-constexpr int kMostRecords = 2000;
+constexpr std::size_t kMostRecords = 2000;
 constexpr int kFillFailed = 3;
 
-constexpr char kNotCertifiedLog[] = "Error - Could not certify this user...\n";
 constexpr char kRemoveFailedLog[] = "Error - Morvidex could not remove a url from user's Favorites! \n";
 constexpr char kAddFailedLog[] = "Error - Morvidex could not add a url to user's Favorites! \n";
 constexpr char kSomeNotChanged[] = "Some of your favorites could not be changed. The log file names them.";
-
-int FlagsValue(const char* text) {
-  int value = 0;
-  if (!record_framing::ReadDecimal(text, std::strlen(text), value)) return 0;
-  return value;
-}
 
 }  // namespace
 
@@ -41,7 +33,7 @@ LRESULT CManageFavoritesTab::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&) {
   CenterWindow(GetParent());
   m_bModified = 0;
   if (FAILED(m_DataBase.Initialize())) {
-    MessageBoxA(m_hWnd, texts::kNoDatabase, "Morvidex Error", MB_ICONERROR);
+    MessageBoxA(m_hWnd, texts::kNoDatabase, captions::kErrorBare, MB_ICONERROR);
     WriteLogMessage(texts::kNoDatabaseLog, LOG_STAMPED);
     EndDialog(kFillFailed);
     return TRUE;
@@ -61,7 +53,7 @@ LRESULT CManageFavoritesTab::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&) {
     bool certified = false;
     if (FAILED(m_DataBase.CertifyUser(m_szUserId, &certified, nullptr, 1))) {
       MessageBoxA(m_hWnd, texts::kNotCertified, captions::kInformationShort, MB_ICONERROR);
-      WriteLogMessage(kNotCertifiedLog, LOG_STAMPED);
+      WriteLogMessage(texts::kNotCertifiedLog, LOG_STAMPED);
       EndDialog(kFillFailed);
       return TRUE;
     }
@@ -76,52 +68,40 @@ LRESULT CManageFavoritesTab::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&) {
 }
 
 bool CManageFavoritesTab::ReadUserRecords() {
-  std::string table;
-  if (!ReadTableFile(m_DataBase.m_szUrlDbPath, table)) {
+  std::vector<UserUrlRecord> records;
+  const UserUrlsStatus status = ReadUserUrlRecords(m_DataBase, m_szUserId, records, {.limit = kMostRecords});
+  if (status == UserUrlsStatus::kNoTable) {
     MessageBoxA(m_hWnd, texts::kNoUrlsInTable, captions::kInformation, MB_ICONINFORMATION);
     WriteLogMessage(texts::kUrlTableUnreadableLog, LOG_STAMPED);
     return false;
   }
   m_wndUrlList.Attach(GetDlgItem(IDC_FAV_URLS));
   m_wndFavoriteList.Attach(GetDlgItem(IDC_FAV_FAVORITES));
-  auto read = std::make_unique<CUrlEntry>();
-  auto plain = std::make_unique<CUrlEntry>();
-  TableText records(table, [&](const char* buffer, unsigned int start, unsigned int last, int& consumed, int& status) {
-    m_DataBase.ParseUrlEntry(buffer, start, last, *read, consumed, status);
-  });
-  bool full = false;
-  for (bool reading = true; reading;) {
-    switch (records.Read()) {
-      case TableText::Next::kDamaged:
-        MessageBoxA(m_hWnd, texts::kUrlTableParseError, captions::kError, MB_ICONERROR);
-        return false;
-      case TableText::Next::kEnd:
-        if (m_Items.empty()) MessageBoxA(m_hWnd, texts::kNoStoredUrls, captions::kInformation, MB_ICONINFORMATION);
-        reading = false;
-        continue;
-      case TableText::Next::kRecord:
-        break;
-    }
-    if (FAILED(read->DecryptInto(*plain))) {
-      // What was read before stays listed.
-      MessageBoxA(m_hWnd, texts::kStoredDataDecodeError, captions::kError, MB_ICONERROR);
-      break;
-    }
-    if (std::strcmp(plain->m_szUserId, m_szUserId) != 0) continue;
-    if (static_cast<int>(m_Items.size()) >= kMostRecords) {
-      full = true;
-      break;
-    }
+  for (const UserUrlRecord& record : records) {
     auto item = std::make_unique<CFavoriteListItem>();
-    item->m_szUrl = plain->m_szUrl;
-    item->m_nFlags = FlagsValue(plain->m_szFlags);
+    item->m_szUrl = record.url;
+    item->m_nFlags = record.flags;
     m_Items.push_back(std::move(item));
     const std::size_t index = m_Items.size() - 1;
     AddEntry((m_Items[index]->m_nFlags & URL_FLAG_FAVORITE) != 0 ? m_wndFavoriteList : m_wndUrlList, index);
   }
+  switch (status) {
+    case UserUrlsStatus::kDamaged:
+      MessageBoxA(m_hWnd, texts::kUrlTableParseError, captions::kError, MB_ICONERROR);
+      return false;
+    case UserUrlsStatus::kUndecipherable:
+      // What was read before stays listed.
+      MessageBoxA(m_hWnd, texts::kStoredDataDecodeError, captions::kError, MB_ICONERROR);
+      break;
+    case UserUrlsStatus::kOk:
+      if (m_Items.empty()) MessageBoxA(m_hWnd, texts::kNoStoredUrls, captions::kInformation, MB_ICONINFORMATION);
+      break;
+    default:
+      break;
+  }
   m_nItemCount = static_cast<int>(m_Items.size());
   m_wndUrlList.SendMessage(LB_SETCARETINDEX, 0);
-  if (full) m_wndFavoriteList.SendMessage(LB_SETCARETINDEX, 0);
+  if (status == UserUrlsStatus::kLimitReached) m_wndFavoriteList.SendMessage(LB_SETCARETINDEX, 0);
   return true;
 }
 

@@ -16,9 +16,8 @@
 #include "database/log_writer.h"
 #include "database/module_instance.h"
 #include "database/program_texts.h"
-#include "database/record_framing.h"
-#include "database/table_file.h"
-#include "database/url_entry.h"
+#include "database/url_flags.h"
+#include "database/user_url_records.h"
 #include "dialogs/about_morvidex_dlg.h"
 #include "dialogs/global_settings.h"
 #include "dialogs/help_file.h"
@@ -34,7 +33,7 @@
 
 namespace {
 
-constexpr int kMostFavorites = 2000;
+constexpr std::size_t kMostFavorites = 2000;
 
 constexpr char kNoFavorites[] = "No urls set as Favorites";
 constexpr char kNoLoggedUser[] = "No logged User";
@@ -72,13 +71,6 @@ std::string Cut(const std::string& text, std::size_t from, std::size_t count) {
   return text.substr(from, end - from);
 }
 
-// The flags text as a number; 0 when it holds none.
-int FlagsValue(const char* text) {
-  int value = 0;
-  if (!record_framing::ReadDecimal(text, std::strlen(text), value)) return 0;
-  return value;
-}
-
 }  // namespace
 
 std::string FavoriteItemText(const std::string& url) {
@@ -101,6 +93,60 @@ bool IsNavigableFavorite(const std::string& url) {
   }
   return true;
 }
+
+namespace {
+
+// The favorite menu items of the logged-on user, numbered from
+// ID_FAV_FIRST, or one greyed item that says why there are none; false
+// when the menu is not to be shown.
+bool AddFavoriteItems(HWND owner, HMENU popup, std::vector<std::unique_ptr<CFavoriteMenuItem>>& items) {
+  auto gotGlobUserEntry = std::make_unique<CGlobalUserEntry>();
+  bool isvalidlogon = false;
+  int NoUsersFlag = 1;
+  const HRESULT hr = g_ToolbarDataBase.GetLoggedOnUserEntry(*gotGlobUserEntry, isvalidlogon, 1, &NoUsersFlag);
+  if (FAILED(hr) || !isvalidlogon) {
+    if (NoUsersFlag != 1) return false;
+    InsertMenuA(popup, static_cast<UINT>(-1), MF_BYPOSITION | MF_STRING | MF_GRAYED, ID_FAV_FIRST, kNoLoggedUser);
+    return true;
+  }
+  std::vector<UserUrlRecord> favorites;
+  const UserUrlsStatus status = ReadUserUrlRecords(g_ToolbarDataBase, gotGlobUserEntry->m_szUserId, favorites,
+                                                   {.requiredFlags = URL_FLAG_FAVORITE, .limit = kMostFavorites});
+  if (status == UserUrlsStatus::kNoTable) {
+    MessageBoxA(owner, texts::kNoStoredUrls, captions::kInformation, MB_ICONINFORMATION);
+    WriteLogMessage(texts::kUrlTableUnreadableLog, LOG_STAMPED);
+    return false;
+  }
+  std::map<std::string, int> textsSeen;
+  UINT nextId = ID_FAV_FIRST;
+  for (const UserUrlRecord& favorite : favorites) {
+    auto item = std::make_unique<CFavoriteMenuItem>();
+    item->m_szUrl = favorite.url;
+    item->m_szDisplayText = FavoriteItemText(item->m_szUrl);
+    const int earlier = textsSeen[item->m_szDisplayText]++;
+    if (earlier > 0) item->m_szDisplayText += "(" + std::to_string(earlier + 1) + ")";
+    item->m_nCommandId = static_cast<int>(nextId);
+    item->m_bNavigable = IsNavigableFavorite(item->m_szUrl);
+    // A favorite that would not be opened is there to be seen, greyed.
+    const UINT state = item->m_bNavigable ? MF_ENABLED : MF_GRAYED;
+    if (InsertMenuA(popup, static_cast<UINT>(-1), MF_BYPOSITION | MF_STRING | state, nextId,
+                    MenuText(item->m_szDisplayText).c_str())) {
+      items.push_back(std::move(item));
+      ++nextId;
+    }
+  }
+  if (status == UserUrlsStatus::kDamaged) {
+    MessageBoxA(owner, texts::kUrlTableParseError, captions::kError, MB_ICONERROR);
+  } else if (status == UserUrlsStatus::kUndecipherable) {
+    MessageBoxA(owner, texts::kStoredDataDecodeError, captions::kError, MB_ICONERROR);
+  }
+  if (favorites.empty()) {
+    InsertMenuA(popup, static_cast<UINT>(-1), MF_BYPOSITION | MF_STRING | MF_GRAYED, ID_FAV_FIRST, kNoFavorites);
+  }
+  return true;
+}
+
+}  // namespace
 
 LRESULT CMorvidexTB_ToolbarWnd::OnToolbarDropDown(int, LPNMHDR pnmh, BOOL& bHandled) {
   if (pnmh == nullptr || pnmh->hwndFrom != m_hWnd) {
@@ -239,69 +285,7 @@ void CMorvidexTB_ToolbarWnd::ShowFavoritesMenu() {
   // of this one runs, has its own.
   std::vector<std::unique_ptr<CFavoriteMenuItem>> CorrelationMatrixCmidUrl;
   const UINT chosen = TrackButtonMenu(IDC_TB_FAVORITES, IDR_MENU_FAVORITES, [&](HMENU popup) {
-    auto gotGlobUserEntry = std::make_unique<CGlobalUserEntry>();
-    bool isvalidlogon = false;
-    int NoUsersFlag = 1;
-    const HRESULT hr = g_ToolbarDataBase.GetLoggedOnUserEntry(*gotGlobUserEntry, isvalidlogon, 1, &NoUsersFlag);
-    if (FAILED(hr) || !isvalidlogon) {
-      if (NoUsersFlag != 1) return false;
-      InsertMenuA(popup, static_cast<UINT>(-1), MF_BYPOSITION | MF_STRING | MF_GRAYED, ID_FAV_FIRST, kNoLoggedUser);
-      return true;
-    }
-    std::string table;
-    if (!ReadTableFile(g_ToolbarDataBase.m_szUrlDbPath, table)) {
-      MessageBoxA(m_hWnd, texts::kNoStoredUrls, captions::kInformation, MB_ICONINFORMATION);
-      WriteLogMessage(texts::kUrlTableUnreadableLog, LOG_STAMPED);
-      return false;
-    }
-    auto read = std::make_unique<CUrlEntry>();
-    auto plain = std::make_unique<CUrlEntry>();
-    TableText records(table, [&](const char* buffer, unsigned int start, unsigned int last, int& consumed,
-                                 int& status) {
-      g_ToolbarDataBase.ParseUrlEntry(buffer, start, last, *read, consumed, status);
-    });
-    std::map<std::string, int> textsSeen;
-    int taken = 0;
-    UINT nextId = ID_FAV_FIRST;
-    for (bool reading = true; reading;) {
-      switch (records.Read()) {
-        case TableText::Next::kDamaged:
-          MessageBoxA(m_hWnd, texts::kUrlTableParseError, captions::kError, MB_ICONERROR);
-          reading = false;
-          continue;
-        case TableText::Next::kEnd:
-          reading = false;
-          continue;
-        case TableText::Next::kRecord:
-          break;
-      }
-      if (FAILED(read->DecryptInto(*plain))) {
-        MessageBoxA(m_hWnd, texts::kStoredDataDecodeError, captions::kError, MB_ICONERROR);
-        break;
-      }
-      if (std::strcmp(plain->m_szUserId, gotGlobUserEntry->m_szUserId) != 0) continue;
-      if ((FlagsValue(plain->m_szFlags) & URL_FLAG_FAVORITE) == 0) continue;
-      if (taken >= kMostFavorites) break;
-      ++taken;
-      auto item = std::make_unique<CFavoriteMenuItem>();
-      item->m_szUrl = plain->m_szUrl;
-      item->m_szDisplayText = FavoriteItemText(item->m_szUrl);
-      const int earlier = textsSeen[item->m_szDisplayText]++;
-      if (earlier > 0) item->m_szDisplayText += "(" + std::to_string(earlier + 1) + ")";
-      item->m_nCommandId = static_cast<int>(nextId);
-      item->m_bNavigable = IsNavigableFavorite(item->m_szUrl);
-      // A favorite that would not be opened is there to be seen, greyed.
-      const UINT state = item->m_bNavigable ? MF_ENABLED : MF_GRAYED;
-      if (InsertMenuA(popup, static_cast<UINT>(-1), MF_BYPOSITION | MF_STRING | state, nextId,
-                      MenuText(item->m_szDisplayText).c_str())) {
-        CorrelationMatrixCmidUrl.push_back(std::move(item));
-        ++nextId;
-      }
-    }
-    if (taken == 0) {
-      InsertMenuA(popup, static_cast<UINT>(-1), MF_BYPOSITION | MF_STRING | MF_GRAYED, ID_FAV_FIRST, kNoFavorites);
-    }
-    return true;
+    return AddFavoriteItems(m_hWnd, popup, CorrelationMatrixCmidUrl);
   });
   g_ToolbarDataBase.SetOwner(m_hWnd, nullptr);
   if (chosen == ID_FAV_MANAGE) {

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "browser/tests/command_fixture.h"
+#include "database/file_names.h"
+#include "database/profile_bits.h"
 #include "platform/browser/call_switches.h"
 
 namespace {

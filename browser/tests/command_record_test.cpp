@@ -6,6 +6,8 @@
 
 #include "browser/html_event_handler.h"
 #include "browser/tests/command_fixture.h"
+#include "database/file_names.h"
+#include "database/profile_bits.h"
 #include "platform/browser/call_switches.h"
 
 namespace {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "browser/tests/command_fixture.h"
+#include "database/profile_bits.h"
 #include "resources/resource.h"
 
 namespace {

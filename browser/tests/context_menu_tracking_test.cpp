@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "browser/tests/context_menu_fixture.h"
+#include "database/file_names.h"
 #include "platform/browser/com_object.h"
 #include "platform/browser/document_host.h"
 

@@ -13,6 +13,7 @@
 #include "browser/morvidex.h"
 #include "database/config_file.h"
 #include "database/data_codec.h"
+#include "database/file_names.h"
 #include "database/littlebigdatabase.h"
 #include "database/module_instance.h"
 #include "platform/browser/page_loader.h"

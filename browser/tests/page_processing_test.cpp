@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "browser/tests/scan_fixture.h"
+#include "database/file_names.h"
 #include "platform/ui/services/messagebox.h"
 
 namespace {

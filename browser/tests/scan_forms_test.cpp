@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "browser/tests/scan_fixture.h"
+#include "database/file_names.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "database/file_names.h"
 #include "database/littlebigdatabase.h"
 #include "database/log_writer.h"
 #include "platform/base/locked_rewrite.h"

@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "database/littlebigdatabase.h"
+#include "database/file_names.h"
+#include "database/registry_names.h"
 #include "platform/registry/registry.h"
 #include "testing/test_environment.h"
 

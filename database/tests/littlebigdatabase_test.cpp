@@ -1,4 +1,5 @@
 #include "database/littlebigdatabase.h"
+#include "database/registry_names.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,8 @@
 #include <filesystem>
 #include <string>
 
-#include "database/littlebigdatabase.h"
+#include "database/file_names.h"
+#include "database/registry_names.h"
 #include "platform/system/process.h"
 #include "platform/ui/services/messagebox.h"
 #include "testing/test_environment.h"

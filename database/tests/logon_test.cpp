@@ -14,7 +14,6 @@
 #include "database/config_file.h"
 #include "database/global_user_entry.h"
 #include "database/grepglobalidentitydlg.h"
-#include "database/littlebigdatabase.h"
 #include "database/tests/user_test_util.h"
 #include "platform/crypt/wincrypt.h"
 #include "platform/ui/services/dialog_resource.h"
@@ -25,6 +24,8 @@
 #include "resources/resources.h"
 #include "testing/dialog_checks.h"
 #include "testing/test_environment.h"
+#include "database/dialog_results.h"
+#include "database/file_names.h"
 
 namespace {
 

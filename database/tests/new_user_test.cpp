@@ -19,7 +19,6 @@
 #include <string>
 #include <vector>
 
-#include "database/littlebigdatabase.h"
 #include "database/registerglobaliddlg.h"
 #include "database/tests/user_test_util.h"
 #include "platform/crypt/wincrypt.h"
@@ -32,6 +31,7 @@
 #include "resources/resources.h"
 #include "testing/dialog_checks.h"
 #include "testing/test_environment.h"
+#include "database/dialog_results.h"
 
 namespace {
 

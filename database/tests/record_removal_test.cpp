@@ -6,7 +6,6 @@
 #include <string>
 
 #include "database/data_codec.h"
-#include "database/littlebigdatabase.h"
 #include "database/tests/record_test_util.h"
 #include "database/tests/user_test_util.h"
 

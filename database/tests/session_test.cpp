@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "database/config_file.h"
+#include "database/file_names.h"
 #include "database/global_user_entry.h"
-#include "database/littlebigdatabase.h"
 #include "database/tests/user_test_util.h"
 #include "platform/crypt/wincrypt.h"
 #include "platform/system/accounts.h"

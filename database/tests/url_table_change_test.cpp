@@ -13,6 +13,7 @@
 #include "database/tests/record_test_util.h"
 #include "database/tests/url_test_util.h"
 #include "database/url_entry.h"
+#include "database/url_flags.h"
 #include "platform/ui/services/messagebox.h"
 #include "testing/test_environment.h"
 

@@ -19,6 +19,7 @@
 #include "database/data_codec.h"
 #include "database/global_user_entry.h"
 #include "database/littlebigdatabase.h"
+#include "database/profile_bits.h"
 #include "database/tests/record_test_util.h"
 #include "database/tests/url_test_util.h"
 #include "database/url_entry.h"

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "database/data_codec.h"
+#include "database/file_names.h"
 #include "database/global_user_entry.h"
 #include "database/littlebigdatabase.h"
 #include "database/tests/user_test_util.h"

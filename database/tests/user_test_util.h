@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "database/data_codec.h"
+#include "database/file_names.h"
 #include "database/littlebigdatabase.h"
 #include "database/tests/record_test_util.h"
 #include "platform/ui/services/messagebox.h"

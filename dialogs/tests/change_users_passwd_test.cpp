@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "database/dialog_results.h"
 #include "database/log_writer.h"
 #include "dialogs/tests/dialog_test_util.h"
 #include "resources/resource_options.h"

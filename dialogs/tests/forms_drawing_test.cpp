@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "database/dialog_results.h"
 #include "dialogs/morvidex_reveal_passwd_dlg.h"
 #include "dialogs/set_my_profile_dlg.h"
 #include "dialogs/tests/forms_fixture.h"

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "database/config_file.h"
+#include "database/file_names.h"
 #include "database/littlebigdatabase.h"
 #include "database/tests/url_test_util.h"
 #include "database/tests/user_test_util.h"

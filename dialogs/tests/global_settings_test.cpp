@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "database/dialog_results.h"
+#include "database/file_names.h"
 #include "database/log_writer.h"
 #include "database/registerglobaliddlg.h"
 #include "dialogs/tests/dialog_test_util.h"

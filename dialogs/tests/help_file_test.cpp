@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "database/littlebigdatabase.h"
+#include "database/file_names.h"
+#include "database/registry_names.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/services/messagebox.h"
 #include "platform/ui/services/shell.h"

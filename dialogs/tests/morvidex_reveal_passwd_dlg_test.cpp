@@ -8,6 +8,7 @@
 #include "dialogs/urls_recorded_view.h"
 #include "dialogs/morvidex_reveal_passwd_dlg.h"
 #include "dialogs/tests/forms_fixture.h"
+#include "database/profile_bits.h"
 
 namespace {
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "database/dialog_results.h"
+#include "database/profile_bits.h"
 #include "dialogs/set_my_profile_dlg.h"
 #include "dialogs/tests/forms_fixture.h"
 #include "resources/resource_options.h"

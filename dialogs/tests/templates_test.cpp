@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "database/dialog_results.h"
 #include "dialogs/change_users_passwd.h"
 #include "dialogs/global_settings.h"
 #include "platform/ui/backends/terminal_drawing.h"

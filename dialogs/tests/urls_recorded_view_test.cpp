@@ -15,6 +15,8 @@
 #include "platform/base/locked_rewrite.h"
 #include "platform/crypt/wincrypt.h"
 #include "testing/child_process.h"
+#include "database/dialog_results.h"
+#include "database/file_names.h"
 
 namespace {
 

@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "database/config_file.h"
+#include "database/file_names.h"
 #include "database/global_user_entry.h"
 #include "database/littlebigdatabase.h"
+#include "database/profile_bits.h"
 #include "database/tests/url_test_util.h"
 #include "database/url_entry.h"
 #include "host/first_run.h"

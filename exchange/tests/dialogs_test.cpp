@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "database/dialog_results.h"
 #include "exchange/exportifpasswdprotect.h"
 #include "exchange/importpasswdauthdlg.h"
 #include "exchange/importupdatedlg.h"

@@ -11,7 +11,6 @@
 
 #include "database/config_file.h"
 #include "database/global_user_entry.h"
-#include "database/littlebigdatabase.h"
 #include "database/tests/url_test_util.h"
 #include "database/tests/user_test_util.h"
 #include "exchange/exportifpasswdprotect.h"

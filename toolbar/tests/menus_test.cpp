@@ -12,6 +12,8 @@
 #include "resources/resource_options.h"
 #include "toolbar/contact_page.h"
 #include "toolbar/tests/toolbar_fixture.h"
+#include "database/file_names.h"
+#include "database/registry_names.h"
 
 namespace toolbar_test {
 namespace {

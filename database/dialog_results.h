@@ -1,0 +1,5 @@
+#pragma once
+// Results of the program's modal dialogs.
+
+constexpr int DIALOG_ACCEPTED = 2;
+constexpr int DIALOG_CANCELLED = 3;
