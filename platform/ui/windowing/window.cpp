@@ -119,47 +119,87 @@ using namespace platform::ui::detail;
 
 // --- creation and destruction ---
 
-HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width,
-                     int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
+namespace {
+
+// Why a window of this style cannot be made of this class and under this
+// parent, or 0.
+DWORD CannotCreate(const WindowClass* cls, HWND parent, DWORD style) {
+  if (cls == nullptr) return ERROR_CANNOT_FIND_WND_CLASS;
+  if (parent != nullptr && Get(parent) == nullptr) return ERROR_INVALID_WINDOW_HANDLE;
+  if ((style & WS_CHILD) && parent == nullptr) return ERROR_TLW_WITH_WSCHILD;
+  return 0;
+}
+
+// A new window's record, in the table and among its parent's children; it
+// has not yet heard that it exists.
+std::shared_ptr<Window> AddWindow(const std::shared_ptr<WindowClass>& cls, const CREATESTRUCTA& cs) {
   Manager& m = M();
-  auto cls = FindClass(className, instance);
-  if (!cls) {
-    SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
-    return nullptr;
-  }
-  if (parent == m.desktop) parent = nullptr;
-  if (parent != nullptr && Get(parent) == nullptr) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return nullptr;
-  }
-  if ((style & WS_CHILD) && parent == nullptr) {
-    SetLastError(ERROR_TLW_WITH_WSCHILD);
-    return nullptr;
-  }
   auto w = std::make_shared<Window>();
   w->handle = reinterpret_cast<HWND>(m.nextHandle);
   m.nextHandle += 2;
   w->cls = cls;
   w->proc = cls->proc;
-  w->instance = instance;
+  w->instance = cs.hInstance;
+  const DWORD style = static_cast<DWORD>(cs.style);
   w->style = style & ~WS_VISIBLE;
-  w->exStyle = exStyle;
+  w->exStyle = cs.dwExStyle;
   if (style & WS_CHILD) {
-    w->parent = parent;
-    w->id = static_cast<LONG_PTR>(reinterpret_cast<std::uintptr_t>(menu));
+    w->parent = cs.hwndParent;
+    w->id = static_cast<LONG_PTR>(reinterpret_cast<std::uintptr_t>(cs.hMenu));
   } else {
     // A top-level window is owned by the top-level window of its parent.
-    w->owner = parent != nullptr ? Root(parent) : nullptr;
+    w->owner = cs.hwndParent != nullptr ? Root(cs.hwndParent) : nullptr;
+  }
+  w->rect = RECT{cs.x, cs.y, cs.x + std::max(cs.cx, 0), cs.y + std::max(cs.cy, 0)};
+  w->extra.assign(static_cast<std::size_t>(cls->wndExtra), 0);
+  cls->windows++;
+  m.windows[Key(w->handle)] = w;
+  if (w->parent != nullptr) Get(w->parent)->children.push_back(w->handle);
+  return w;
+}
+
+// Takes back a window whose WM_NCCREATE refused it, unless it is gone
+// already.
+void DropRefused(const std::shared_ptr<Window>& w) {
+  const HWND h = w->handle;
+  if (Get(h) == nullptr) return;
+  w->destroying = true;
+  SendMessageA(h, WM_NCDESTROY, 0, 0);
+  w->alive = false;
+  w->cls->windows--;
+  if (w->parent != nullptr) {
+    if (Window* p = Get(w->parent)) {
+      p->children.erase(std::remove(p->children.begin(), p->children.end(), h), p->children.end());
+    }
+  }
+  M().windows.erase(Key(h));
+}
+
+// Tells a created window its first size and place, and shows it when its
+// style asks; the window, or nullptr when a handler destroyed it.
+HWND Announce(const std::shared_ptr<Window>& w, DWORD style) {
+  const HWND h = w->handle;
+  if (Get(h) == nullptr) return nullptr;
+  RECT client{};
+  GetClientRect(h, &client);
+  SendMessageA(h, WM_SIZE, SIZE_RESTORED, MAKELPARAM(static_cast<WORD>(client.right), static_cast<WORD>(client.bottom)));
+  SendMessageA(h, WM_MOVE, 0, MAKELPARAM(static_cast<WORD>(w->rect.left), static_cast<WORD>(w->rect.top)));
+  if ((style & WS_VISIBLE) && Get(h) != nullptr) ShowWindow(h, SW_SHOW);
+  return Get(h) != nullptr ? h : nullptr;
+}
+
+}  // namespace
+
+HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width,
+                     int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
+  auto cls = FindClass(className, instance);
+  if (parent == M().desktop) parent = nullptr;
+  if (const DWORD error = CannotCreate(cls.get(), parent, style); error != 0) {
+    SetLastError(error);
+    return nullptr;
   }
   if (x == CW_USEDEFAULT) x = y = 0;
   if (width == CW_USEDEFAULT) width = height = 0;
-  w->rect = RECT{x, y, x + std::max(width, 0), y + std::max(height, 0)};
-  w->extra.assign(static_cast<std::size_t>(cls->wndExtra), 0);
-  const HWND h = w->handle;
-  cls->windows++;
-  m.windows[Key(h)] = w;
-  if (w->parent != nullptr) Get(w->parent)->children.push_back(h);
-
   CREATESTRUCTA cs{};
   cs.lpCreateParams = param;
   cs.hInstance = instance;
@@ -173,32 +213,16 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
   cs.lpszName = windowName;
   cs.lpszClass = className;
   cs.dwExStyle = exStyle;
-  if (!SendMessageA(h, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs))) {
-    if (Get(h) != nullptr) {
-      w->destroying = true;
-      SendMessageA(h, WM_NCDESTROY, 0, 0);
-      w->alive = false;
-      cls->windows--;
-      if (w->parent != nullptr) {
-        if (Window* p = Get(w->parent)) {
-          p->children.erase(std::remove(p->children.begin(), p->children.end(), h), p->children.end());
-        }
-      }
-      m.windows.erase(Key(h));
-    }
+  const std::shared_ptr<Window> w = AddWindow(cls, cs);
+  if (!SendMessageA(w->handle, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs))) {
+    DropRefused(w);
     return nullptr;
   }
-  if (SendMessageA(h, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
-    DestroyWindow(h);
+  if (SendMessageA(w->handle, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
+    DestroyWindow(w->handle);
     return nullptr;
   }
-  if (Get(h) == nullptr) return nullptr;
-  RECT client{};
-  GetClientRect(h, &client);
-  SendMessageA(h, WM_SIZE, SIZE_RESTORED, MAKELPARAM(static_cast<WORD>(client.right), static_cast<WORD>(client.bottom)));
-  SendMessageA(h, WM_MOVE, 0, MAKELPARAM(static_cast<WORD>(w->rect.left), static_cast<WORD>(w->rect.top)));
-  if ((style & WS_VISIBLE) && Get(h) != nullptr) ShowWindow(h, SW_SHOW);
-  return Get(h) != nullptr ? h : nullptr;
+  return Announce(w, style);
 }
 
 BOOL DestroyWindow(HWND hWnd) {
@@ -370,6 +394,30 @@ LRESULT DefWindowProcA(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   }
 }
 
+namespace {
+
+// The window's extra bytes at index read as a T and, when a replacement is
+// given, overwritten with it. Bytes beyond the extra ones (or no window at
+// all) give 0 and ERROR_INVALID_INDEX.
+template <class T>
+T ExtraValue(Window* w, int index, const T* replacement = nullptr) {
+  if (w == nullptr || index < 0 || static_cast<std::size_t>(index) + sizeof(T) > w->extra.size()) {
+    SetLastError(ERROR_INVALID_INDEX);
+    return 0;
+  }
+  T old = 0;
+  std::memcpy(&old, w->extra.data() + index, sizeof old);
+  if (replacement != nullptr) std::memcpy(w->extra.data() + index, replacement, sizeof *replacement);
+  return old;
+}
+
+// The indexes that only the pointer-sized functions reach.
+bool IsPointerIndex(int index) {
+  return index == GWLP_WNDPROC || index == GWLP_HINSTANCE || index == GWLP_HWNDPARENT || index == GWLP_USERDATA;
+}
+
+}  // namespace
+
 LONG_PTR GetWindowLongPtrA(HWND hWnd, int index) {
   Window* w = Get(hWnd);
   if (w == nullptr) {
@@ -386,13 +434,7 @@ LONG_PTR GetWindowLongPtrA(HWND hWnd, int index) {
     case GWLP_USERDATA: return w->userData;
     default: break;
   }
-  if (index < 0 || static_cast<std::size_t>(index) + sizeof(LONG_PTR) > w->extra.size()) {
-    SetLastError(ERROR_INVALID_INDEX);
-    return 0;
-  }
-  LONG_PTR v = 0;
-  std::memcpy(&v, w->extra.data() + index, sizeof v);
-  return v;
+  return ExtraValue<LONG_PTR>(w, index);
 }
 
 LONG_PTR SetWindowLongPtrA(HWND hWnd, int index, LONG_PTR value) {
@@ -434,36 +476,15 @@ LONG_PTR SetWindowLongPtrA(HWND hWnd, int index, LONG_PTR value) {
       return old;
     default: break;
   }
-  if (index < 0 || static_cast<std::size_t>(index) + sizeof(LONG_PTR) > w->extra.size()) {
-    SetLastError(ERROR_INVALID_INDEX);
-    return 0;
-  }
-  std::memcpy(&old, w->extra.data() + index, sizeof old);
-  std::memcpy(w->extra.data() + index, &value, sizeof value);
-  return old;
+  return ExtraValue<LONG_PTR>(w, index, &value);
 }
-
-namespace {
-bool IsPointerIndex(int index) {
-  return index == GWLP_WNDPROC || index == GWLP_HINSTANCE || index == GWLP_HWNDPARENT || index == GWLP_USERDATA;
-}
-}  // namespace
 
 LONG GetWindowLongA(HWND hWnd, int index) {
   if (IsPointerIndex(index)) {
     SetLastError(ERROR_INVALID_INDEX);
     return 0;
   }
-  if (index >= 0) {
-    Window* w = Get(hWnd);
-    if (w == nullptr || static_cast<std::size_t>(index) + sizeof(LONG) > w->extra.size()) {
-      SetLastError(ERROR_INVALID_INDEX);
-      return 0;
-    }
-    LONG v = 0;
-    std::memcpy(&v, w->extra.data() + index, sizeof v);
-    return v;
-  }
+  if (index >= 0) return ExtraValue<LONG>(Get(hWnd), index);
   return static_cast<LONG>(GetWindowLongPtrA(hWnd, index));
 }
 
@@ -472,17 +493,7 @@ LONG SetWindowLongA(HWND hWnd, int index, LONG value) {
     SetLastError(ERROR_INVALID_INDEX);
     return 0;
   }
-  if (index >= 0) {
-    Window* w = Get(hWnd);
-    if (w == nullptr || static_cast<std::size_t>(index) + sizeof(LONG) > w->extra.size()) {
-      SetLastError(ERROR_INVALID_INDEX);
-      return 0;
-    }
-    LONG old = 0;
-    std::memcpy(&old, w->extra.data() + index, sizeof old);
-    std::memcpy(w->extra.data() + index, &value, sizeof value);
-    return old;
-  }
+  if (index >= 0) return ExtraValue<LONG>(Get(hWnd), index, &value);
   return static_cast<LONG>(SetWindowLongPtrA(hWnd, index, value));
 }
 
