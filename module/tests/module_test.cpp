@@ -13,10 +13,10 @@
 #include "platform/browser/shlobj.h"
 #include "platform/com/atlbase.h"
 #include "platform/com/atlcom.h"
-#include "platform/com/module_loader.h"
 #include "platform/com/tests/registry_reading.h"
 #include "platform/com/typelib.h"
 #include "platform/registry/registry.h"
+#include "platform/system/module_loader.h"
 #include "platform/ui/services/messagebox.h"
 #include "testing/test_environment.h"
 
