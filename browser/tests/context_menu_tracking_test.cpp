@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "browser/tests/context_menu_fixture.h"
-#include "platform/browser/com_object.h"
 #include "platform/browser/document_host.h"
+#include "platform/com/com_object.h"
 
 namespace {
 
