@@ -180,7 +180,8 @@ bool SetMethod(Transfer& t, const FetchRequest& request) {
   }
   if (request.method != FetchMethod::kPost) return set && curl_easy_setopt(e, CURLOPT_HTTPGET, 1L) == CURLE_OK;
   set = set && curl_easy_setopt(e, CURLOPT_POST, 1L) == CURLE_OK;
-  set = set && curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size())) == CURLE_OK;
+  set = set &&
+        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size())) == CURLE_OK;
   set = set && curl_easy_setopt(e, CURLOPT_POSTFIELDS, request.body.data()) == CURLE_OK;
   if (!request.contentType.empty()) set = set && t.AddHeader("Content-Type: " + request.contentType);
   // Browsers send the body at once rather than wait for a go-ahead.
@@ -228,7 +229,8 @@ FetchResponse UnsupportedScheme(const Transfer& t, const FetchRequest& request, 
                                                          OneLine(target) + ", where " + OneLine(request.url) +
                                                          " redirects");
   }
-  return Failure(FetchFailure::kUnsupportedScheme, "only http and https addresses can be loaded, not " + OneLine(where));
+  return Failure(FetchFailure::kUnsupportedScheme,
+                 "only http and https addresses can be loaded, not " + OneLine(where));
 }
 
 FetchResponse CouldNotConnect(const Transfer& t, const std::string& detail, const std::string& where) {
