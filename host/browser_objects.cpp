@@ -4,8 +4,9 @@
 
 #include "host/first_run.h"
 #include "platform/base/visible_text.h"
-#include "platform/com/module_loader.h"
+#include "platform/com/inproc_server.h"
 #include "platform/registry/registry.h"
+#include "platform/system/module_loader.h"
 
 namespace host {
 namespace {

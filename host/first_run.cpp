@@ -11,8 +11,8 @@
 #include "host/help_document.h"
 #include "platform/base/files.h"
 #include "platform/base/visible_text.h"
-#include "platform/com/module_loader.h"
 #include "platform/registry/registry.h"
+#include "platform/system/module_loader.h"
 
 namespace host {
 namespace {

@@ -10,7 +10,7 @@
 #include "platform/base/visible_text.h"
 #include "platform/browser/html_form.h"
 #include "platform/browser/html_input.h"
-#include "platform/com/module_loader.h"
+#include "platform/system/module_loader.h"
 #include "platform/ui/controls/toolbar.h"
 #include "platform/ui/services/browser_menus.h"
 #include "platform/ui/windowing/input.h"

@@ -13,10 +13,10 @@
 #include "platform/browser/call_switches.h"
 #include "platform/browser/fetch.h"
 #include "platform/browser/page_loader.h"
-#include "platform/com/module_loader.h"
 #include "platform/crypt/wincrypt.h"
 #include "platform/registry/registry.h"
 #include "platform/system/accounts.h"
+#include "platform/system/module_loader.h"
 #include "platform/system/version.h"
 #include "platform/ui/services/backend.h"
 #include "platform/ui/windowing/keyboard.h"
@@ -94,7 +94,7 @@ Sandbox::~Sandbox() {
   platform::ui::DestroyAllWindows();
   platform::ui::ResetKeyboard();
   // After the windows and hooks, whose code may be a module's.
-  platform::com::UnloadAllModules();
+  platform::system::UnloadAllModules();
   platform::ui::SetShellService(nullptr);
   platform::ui::SetBackend(nullptr);
   platform::system::SetClock(nullptr);

@@ -11,8 +11,8 @@
 
 #include "browser/tests/context_menu_fixture.h"
 #include "database/file_names.h"
-#include "platform/browser/com_object.h"
 #include "platform/browser/document_host.h"
+#include "platform/com/com_object.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include "host/first_run.h"
 #include "host/tests/fake_helper_trace.h"
-#include "platform/com/module_loader.h"
 #include "platform/registry/registry.h"
+#include "platform/system/module_loader.h"
 #include "testing/test_environment.h"
 
 namespace {
@@ -58,7 +58,7 @@ TEST_F(BrowserObjectsTest, ListedHelpersAreCreatedSitedAndReleasedAndTheBrokenOn
   EXPECT_EQ(platform::com::GuidToString(helpers[0].clsid), "{6A1D2C3B-4E5F-4A6B-9C7D-8E9F0A1B2C3D}");
   EXPECT_EQ(host_test::FakeHelperTrace(), "site");
   EXPECT_GT(site.refs, 1u) << "the helper keeps its site";
-  EXPECT_TRUE(platform::com::IsLoadedModule(helpers[0].module));
+  EXPECT_TRUE(platform::system::IsLoadedModule(helpers[0].module));
   const std::string said = out.str();
   EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 2) << said;
   EXPECT_NE(said.find(std::string(kMissingClass) + " is not registered"), std::string::npos) << said;
@@ -68,7 +68,7 @@ TEST_F(BrowserObjectsTest, ListedHelpersAreCreatedSitedAndReleasedAndTheBrokenOn
   host::ReleaseObjects(helpers);
   EXPECT_EQ(host_test::FakeHelperTrace(), "site unsite gone");
   EXPECT_EQ(site.refs, 1u);
-  EXPECT_FALSE(platform::com::IsLoadedModule(module));
+  EXPECT_FALSE(platform::system::IsLoadedModule(module));
 }
 
 TEST_F(BrowserObjectsTest, BandsAreTheClassesNamedByTheToolbarKeysValues) {

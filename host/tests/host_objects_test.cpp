@@ -10,10 +10,10 @@
 #include "host/browser_objects.h"
 #include "host/first_run.h"
 #include "host/host.h"
-#include "platform/browser/fetch.h"
 #include "host/tests/fake_helper_trace.h"
-#include "platform/com/module_loader.h"
+#include "platform/browser/fetch.h"
 #include "platform/registry/registry.h"
+#include "platform/system/module_loader.h"
 #include "testing/test_environment.h"
 
 namespace {
@@ -54,7 +54,7 @@ TEST_F(HostObjectsTest, TheHelperIsSitedHearsEachPageInOrderAndIsUnsitedAtClose)
     host::Host browser(out_);
     host::BrowserWindow& window = browser.NewWindow("https://a.test/");
     ASSERT_EQ(window.helpers.size(), 1u) << out_.str();
-    EXPECT_TRUE(platform::com::IsLoadedModule(window.helpers[0].module));
+    EXPECT_TRUE(platform::system::IsLoadedModule(window.helpers[0].module));
     EXPECT_EQ(host_test::FakeHelperTrace(), "site nav https://a.test/ nav https://a.test/f doc https://a.test/f doc https://a.test/");
     unsetenv("HOST_FAKE_HELPER_TRACE");
     browser.Execute("reload");
@@ -67,10 +67,10 @@ TEST_F(HostObjectsTest, TheHelperIsSitedHearsEachPageInOrderAndIsUnsitedAtClose)
     EXPECT_EQ(host_test::FakeHelperTrace(), "quit unsite gone");
     EXPECT_EQ(out_.str(), "Window 1 closed.\n");
     // The module stays until the host quits.
-    EXPECT_TRUE(platform::com::IsLoadedModule(module));
+    EXPECT_TRUE(platform::system::IsLoadedModule(module));
     unsetenv("HOST_FAKE_HELPER_TRACE");
     browser.Quit();
-    EXPECT_FALSE(platform::com::IsLoadedModule(module));
+    EXPECT_FALSE(platform::system::IsLoadedModule(module));
     EXPECT_EQ(out_.str(), "Window 1 closed.\n");
   }
   EXPECT_EQ(host_test::FakeHelperTrace(), "");
@@ -91,12 +91,12 @@ TEST_F(HostObjectsTest, QuitUnloadsTheModulesAndNamesOneStillInUseOnce) {
   EXPECT_EQ(out_.str(),
             "The module " + std::string(HV_TEST_MODULE_HOST_FAKE_HELPER) + " is still in use; it stays loaded.\n");
   unsetenv("HOST_FAKE_HELPER_LOCK");
-  ASSERT_TRUE(platform::com::IsLoadedModule(module));
+  ASSERT_TRUE(platform::system::IsLoadedModule(module));
   // Two windows, each with a helper and a band: four loads kept.
-  EXPECT_EQ(platform::com::LibraryLoadCount(module), 4);
+  EXPECT_EQ(platform::system::LibraryLoadCount(module), 4);
   using Unlock = void (*)();
   reinterpret_cast<Unlock>(GetProcAddress(module, "HostFakeHelperUnlock"))();
-  while (platform::com::IsLoadedModule(module)) FreeLibrary(module);
+  while (platform::system::IsLoadedModule(module)) FreeLibrary(module);
 }
 
 TEST_F(HostObjectsTest, TheDemoPageIsHeardFromTheLocalSite) {

@@ -1,7 +1,7 @@
 // The module's entry points, each handing over to the module object.
 
 #include "module/haldoverine_module.h"
-#include "platform/com/module_loader.h"
+#include "platform/system/module_loader.h"
 
 HV_MODULE_EXPORT BOOL DllMain(HINSTANCE hInstance, DWORD dwReason, LPVOID lpReserved) {
   return _AtlModule.DllMain(hInstance, dwReason, lpReserved);

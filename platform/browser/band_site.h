@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "platform/browser/com_object.h"
 #include "platform/browser/exdisp.h"
 #include "platform/browser/shlobj.h"
+#include "platform/com/com_object.h"
 
 namespace platform::browser {
 

@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "platform/browser/com_object.h"
 #include "platform/browser/oleidl.h"
+#include "platform/com/com_object.h"
 
 namespace platform::browser {
 

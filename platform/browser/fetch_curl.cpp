@@ -118,31 +118,29 @@ FetchResponse Failure(FetchFailure failure, std::string error) {
   return response;
 }
 
-}  // namespace
-
-FetchResponse FetchOverNetwork(const FetchRequest& request, const FetchLimits& limits) {
-  if (!InitializeCurl()) return Failure(FetchFailure::kOther, "the network library could not be started");
-  if (!OneLineHeaderValue(request.contentType) || !OneLineHeaderValue(request.referrer)) {
-    return Failure(FetchFailure::kOther, "a request header holds a line break");
-  }
-  std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
-  if (!easy) return Failure(FetchFailure::kOther, "out of memory");
-  CURL* const e = easy.get();
-
+// One transfer: libcurl's handle and what its callbacks and options point
+// at, which must outlive curl_easy_perform.
+struct Transfer {
+  std::unique_ptr<CURL, EasyDeleter> easy;
   char errorText[CURL_ERROR_SIZE] = {};
   Sink sink;
-  sink.limit = limits.maxBodyBytes;
   std::unique_ptr<curl_slist, ListDeleter> headers;
-  auto addHeader = [&headers](const std::string& line) {
+  std::string location;
+  std::string noProxy;
+
+  bool AddHeader(const std::string& line) {
     curl_slist* grown = curl_slist_append(headers.get(), line.c_str());
     if (grown != nullptr) {
       (void)headers.release();
       headers.reset(grown);
     }
     return grown != nullptr;
-  };
-  const std::string noProxy = NoProxyList();
+  }
+};
 
+// Where the request may go and how long and large its answer may be.
+bool SetReachAndLimits(Transfer& t, const FetchRequest& request, const FetchLimits& limits) {
+  CURL* const e = t.easy.get();
   bool set = curl_easy_setopt(e, CURLOPT_URL, request.url.c_str()) == CURLE_OK;
   // Only the web's own schemes, also where a redirect points: never a local
   // file, ftp or anything else libcurl could reach.
@@ -157,118 +155,182 @@ FetchResponse FetchOverNetwork(const FetchRequest& request, const FetchLimits& l
   set = set && curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK;
   set = set && curl_easy_setopt(e, CURLOPT_USERAGENT, kUserAgent) == CURLE_OK;
   set = set && curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "") == CURLE_OK;
-  set = set && curl_easy_setopt(e, CURLOPT_NOPROXY, noProxy.c_str()) == CURLE_OK;
+  set = set && curl_easy_setopt(e, CURLOPT_NOPROXY, t.noProxy.c_str()) == CURLE_OK;
   set = set && curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
-  set = set && curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errorText) == CURLE_OK;
+  return set;
+}
+
+// Where libcurl puts its message, the body and the headers.
+bool SetCollectors(Transfer& t) {
+  CURL* const e = t.easy.get();
+  bool set = curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errorText) == CURLE_OK;
   set = set && curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, Collect) == CURLE_OK;
-  set = set && curl_easy_setopt(e, CURLOPT_WRITEDATA, &sink) == CURLE_OK;
-  std::string location;
+  set = set && curl_easy_setopt(e, CURLOPT_WRITEDATA, &t.sink) == CURLE_OK;
   set = set && curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, NoteLocation) == CURLE_OK;
-  set = set && curl_easy_setopt(e, CURLOPT_HEADERDATA, &location) == CURLE_OK;
+  set = set && curl_easy_setopt(e, CURLOPT_HEADERDATA, &t.location) == CURLE_OK;
+  return set;
+}
+
+// The referrer, and a GET or a POST with its body.
+bool SetMethod(Transfer& t, const FetchRequest& request) {
+  CURL* const e = t.easy.get();
+  bool set = true;
   if (!request.referrer.empty()) {
     set = set && curl_easy_setopt(e, CURLOPT_REFERER, request.referrer.c_str()) == CURLE_OK;
   }
-  if (request.method == FetchMethod::kPost) {
-    set = set && curl_easy_setopt(e, CURLOPT_POST, 1L) == CURLE_OK;
-    set = set &&
-          curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size())) == CURLE_OK;
-    set = set && curl_easy_setopt(e, CURLOPT_POSTFIELDS, request.body.data()) == CURLE_OK;
-    if (!request.contentType.empty()) set = set && addHeader("Content-Type: " + request.contentType);
-    // Browsers send the body at once rather than wait for a go-ahead.
-    set = set && addHeader("Expect:");
-    set = set && curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers.get()) == CURLE_OK;
-  } else {
-    set = set && curl_easy_setopt(e, CURLOPT_HTTPGET, 1L) == CURLE_OK;
+  if (request.method != FetchMethod::kPost) return set && curl_easy_setopt(e, CURLOPT_HTTPGET, 1L) == CURLE_OK;
+  set = set && curl_easy_setopt(e, CURLOPT_POST, 1L) == CURLE_OK;
+  set = set &&
+        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size())) == CURLE_OK;
+  set = set && curl_easy_setopt(e, CURLOPT_POSTFIELDS, request.body.data()) == CURLE_OK;
+  if (!request.contentType.empty()) set = set && t.AddHeader("Content-Type: " + request.contentType);
+  // Browsers send the body at once rather than wait for a go-ahead.
+  set = set && t.AddHeader("Expect:");
+  set = set && curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.headers.get()) == CURLE_OK;
+  return set;
+}
+
+// Why a request is not sent at all, or an empty text.
+std::string CannotSend(Transfer& t, const FetchRequest& request, const FetchLimits& limits) {
+  if (!InitializeCurl()) return "the network library could not be started";
+  if (!OneLineHeaderValue(request.contentType) || !OneLineHeaderValue(request.referrer)) {
+    return "a request header holds a line break";
   }
-  if (!set) return Failure(FetchFailure::kOther, "the request could not be prepared");
+  t.easy.reset(curl_easy_init());
+  if (!t.easy) return "out of memory";
+  t.sink.limit = limits.maxBodyBytes;
+  t.noProxy = NoProxyList();
+  if (!SetReachAndLimits(t, request, limits) || !SetCollectors(t) || !SetMethod(t, request)) {
+    return "the request could not be prepared";
+  }
+  return "";
+}
 
-  const CURLcode rc = curl_easy_perform(e);
-
+// What the transfer says when it ends: the address it reached, after the
+// redirects it followed.
+std::string EffectiveUrl(const Transfer& t, const FetchRequest& request) {
   char* effective = nullptr;
-  curl_easy_getinfo(e, CURLINFO_EFFECTIVE_URL, &effective);
-  const std::string where = effective != nullptr ? effective : request.url;
-  if (rc != CURLE_OK) {
-    const std::string detail = errorText[0] != '\0' ? errorText : curl_easy_strerror(rc);
-    switch (rc) {
-      case CURLE_UNSUPPORTED_PROTOCOL: {
-        // A redirect names both the page asked for and where it points.
-        long status = 0;
-        curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
-        const std::string& target = location;
-        if (status >= 300 && status <= 399 && !target.empty()) {
-          return Failure(FetchFailure::kUnsupportedScheme, "only http and https addresses can be loaded, not " +
-                                                               OneLine(target) + ", where " + OneLine(request.url) +
-                                                               " redirects");
-        }
-        return Failure(FetchFailure::kUnsupportedScheme,
-                       "only http and https addresses can be loaded, not " + OneLine(where));
-      }
-      case CURLE_URL_MALFORMAT:
-        return Failure(FetchFailure::kBadUrl, "bad URL (" + detail + "): " + OneLine(where));
-      case CURLE_COULDNT_RESOLVE_HOST:
-        return Failure(FetchFailure::kHostNotFound, "host not found: " + Where(where));
-      case CURLE_COULDNT_RESOLVE_PROXY:
-        return Failure(FetchFailure::kHostNotFound, "proxy not found: " + detail);
-      case CURLE_COULDNT_CONNECT: {
-        long osError = 0;
-        curl_easy_getinfo(e, CURLINFO_OS_ERRNO, &osError);
-        const std::string peer = Peer(detail, where);
-        if (osError == ECONNREFUSED) {
-          return Failure(FetchFailure::kConnectionRefused, "connection refused by " + peer);
-        }
-        return Failure(FetchFailure::kOther,
-                       "cannot connect to " + peer +
-                           (osError != 0 ? ": " + std::string(std::strerror(static_cast<int>(osError))) : ""));
-      }
-      case CURLE_OPERATION_TIMEDOUT: {
-        curl_off_t connectTime = 0;
-        char* peerAddress = nullptr;
-        curl_easy_getinfo(e, CURLINFO_CONNECT_TIME_T, &connectTime);
-        curl_easy_getinfo(e, CURLINFO_PRIMARY_IP, &peerAddress);
-        if (connectTime == 0 && (peerAddress == nullptr || *peerAddress == '\0')) {
-          return Failure(FetchFailure::kTimeout,
-                         "no connection to " + Where(where) + " within " + Duration(limits.connectTimeoutMs));
-        }
-        return Failure(FetchFailure::kTimeout,
-                       "no complete answer from " + Where(where) + " within " + Duration(limits.timeoutMs));
-      }
-      case CURLE_FILESIZE_EXCEEDED:
-        return Failure(FetchFailure::kTooLarge,
-                       "the page is larger than " + std::to_string(limits.maxBodyBytes) + " bytes: " + OneLine(where));
-      case CURLE_WRITE_ERROR:
-        if (sink.overflow) {
-          return Failure(FetchFailure::kTooLarge, "the page is larger than " + std::to_string(limits.maxBodyBytes) +
-                                                      " bytes: " + OneLine(where));
-        }
-        break;
-      case CURLE_TOO_MANY_REDIRECTS:
-        return Failure(FetchFailure::kTooManyRedirects,
-                       "more than " + std::to_string(limits.maxRedirects) + " redirects from " + OneLine(request.url));
-      case CURLE_PEER_FAILED_VERIFICATION:
-      case CURLE_SSL_CONNECT_ERROR:
-      case CURLE_SSL_CERTPROBLEM:
-      case CURLE_SSL_CIPHER:
-      case CURLE_SSL_CACERT_BADFILE:
-      case CURLE_SSL_ISSUER_ERROR:
-      case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
-      case CURLE_SSL_INVALIDCERTSTATUS:
-        return Failure(FetchFailure::kTls, "no secure connection to " + Where(where) + ": " + detail);
-      default:
-        break;
-    }
-    return Failure(FetchFailure::kOther, "cannot load " + OneLine(where) + ": " + detail);
-  }
+  curl_easy_getinfo(t.easy.get(), CURLINFO_EFFECTIVE_URL, &effective);
+  return effective != nullptr ? effective : request.url;
+}
 
-  FetchResponse response;
-  response.url = where;
+long ResponseCode(const Transfer& t) {
   long status = 0;
-  curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
-  response.status = static_cast<int>(status);
+  curl_easy_getinfo(t.easy.get(), CURLINFO_RESPONSE_CODE, &status);
+  return status;
+}
+
+// A redirect names both the page asked for and where it points.
+FetchResponse UnsupportedScheme(const Transfer& t, const FetchRequest& request, const std::string& where) {
+  const long status = ResponseCode(t);
+  const std::string& target = t.location;
+  if (status >= 300 && status <= 399 && !target.empty()) {
+    return Failure(FetchFailure::kUnsupportedScheme, "only http and https addresses can be loaded, not " +
+                                                         OneLine(target) + ", where " + OneLine(request.url) +
+                                                         " redirects");
+  }
+  return Failure(FetchFailure::kUnsupportedScheme,
+                 "only http and https addresses can be loaded, not " + OneLine(where));
+}
+
+FetchResponse CouldNotConnect(const Transfer& t, const std::string& detail, const std::string& where) {
+  long osError = 0;
+  curl_easy_getinfo(t.easy.get(), CURLINFO_OS_ERRNO, &osError);
+  const std::string peer = Peer(detail, where);
+  if (osError == ECONNREFUSED) return Failure(FetchFailure::kConnectionRefused, "connection refused by " + peer);
+  return Failure(FetchFailure::kOther,
+                 "cannot connect to " + peer +
+                     (osError != 0 ? ": " + std::string(std::strerror(static_cast<int>(osError))) : ""));
+}
+
+// Which of the two time limits ran out: no peer yet means the connection's.
+FetchResponse TimedOut(const Transfer& t, const FetchLimits& limits, const std::string& where) {
+  curl_off_t connectTime = 0;
+  char* peerAddress = nullptr;
+  curl_easy_getinfo(t.easy.get(), CURLINFO_CONNECT_TIME_T, &connectTime);
+  curl_easy_getinfo(t.easy.get(), CURLINFO_PRIMARY_IP, &peerAddress);
+  if (connectTime == 0 && (peerAddress == nullptr || *peerAddress == '\0')) {
+    return Failure(FetchFailure::kTimeout,
+                   "no connection to " + Where(where) + " within " + Duration(limits.connectTimeoutMs));
+  }
+  return Failure(FetchFailure::kTimeout,
+                 "no complete answer from " + Where(where) + " within " + Duration(limits.timeoutMs));
+}
+
+FetchResponse TooLarge(const FetchLimits& limits, const std::string& where) {
+  return Failure(FetchFailure::kTooLarge,
+                 "the page is larger than " + std::to_string(limits.maxBodyBytes) + " bytes: " + OneLine(where));
+}
+
+bool IsTlsFailure(CURLcode rc) {
+  switch (rc) {
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// A transfer that did not complete, told in the person's terms.
+FetchResponse FailedTransfer(const Transfer& t, CURLcode rc, const FetchRequest& request, const FetchLimits& limits) {
+  const std::string where = EffectiveUrl(t, request);
+  const std::string detail = t.errorText[0] != '\0' ? t.errorText : curl_easy_strerror(rc);
+  if (IsTlsFailure(rc)) return Failure(FetchFailure::kTls, "no secure connection to " + Where(where) + ": " + detail);
+  switch (rc) {
+    case CURLE_UNSUPPORTED_PROTOCOL:
+      return UnsupportedScheme(t, request, where);
+    case CURLE_URL_MALFORMAT:
+      return Failure(FetchFailure::kBadUrl, "bad URL (" + detail + "): " + OneLine(where));
+    case CURLE_COULDNT_RESOLVE_HOST:
+      return Failure(FetchFailure::kHostNotFound, "host not found: " + Where(where));
+    case CURLE_COULDNT_RESOLVE_PROXY:
+      return Failure(FetchFailure::kHostNotFound, "proxy not found: " + detail);
+    case CURLE_COULDNT_CONNECT:
+      return CouldNotConnect(t, detail, where);
+    case CURLE_OPERATION_TIMEDOUT:
+      return TimedOut(t, limits, where);
+    case CURLE_FILESIZE_EXCEEDED:
+      return TooLarge(limits, where);
+    case CURLE_WRITE_ERROR:
+      if (t.sink.overflow) return TooLarge(limits, where);
+      break;
+    case CURLE_TOO_MANY_REDIRECTS:
+      return Failure(FetchFailure::kTooManyRedirects,
+                     "more than " + std::to_string(limits.maxRedirects) + " redirects from " + OneLine(request.url));
+    default:
+      break;
+  }
+  return Failure(FetchFailure::kOther, "cannot load " + OneLine(where) + ": " + detail);
+}
+
+FetchResponse Answer(Transfer& t, const FetchRequest& request) {
+  FetchResponse response;
+  response.url = EffectiveUrl(t, request);
+  response.status = static_cast<int>(ResponseCode(t));
   char* contentType = nullptr;
-  curl_easy_getinfo(e, CURLINFO_CONTENT_TYPE, &contentType);
+  curl_easy_getinfo(t.easy.get(), CURLINFO_CONTENT_TYPE, &contentType);
   if (contentType != nullptr) response.contentType = contentType;
-  response.body = std::move(sink.body);
+  response.body = std::move(t.sink.body);
   return response;
+}
+
+}  // namespace
+
+FetchResponse FetchOverNetwork(const FetchRequest& request, const FetchLimits& limits) {
+  Transfer transfer;
+  if (const std::string why = CannotSend(transfer, request, limits); !why.empty()) {
+    return Failure(FetchFailure::kOther, why);
+  }
+  const CURLcode rc = curl_easy_perform(transfer.easy.get());
+  if (rc != CURLE_OK) return FailedTransfer(transfer, rc, request, limits);
+  return Answer(transfer, request);
 }
 
 }  // namespace platform::browser

@@ -9,9 +9,9 @@
 #include <memory>
 
 #include "platform/browser/call_switches.h"
-#include "platform/browser/com_object.h"
 #include "platform/browser/html_document.h"
 #include "platform/browser/mshtml.h"
+#include "platform/com/com_object.h"
 
 namespace platform::browser {
 

@@ -9,8 +9,6 @@
 namespace platform::com {
 namespace {
 
-HMODULE g_loading = nullptr;
-
 class ClassFactory final : public IClassFactory {
  public:
   ClassFactory(HRESULT (*createInstance)(REFIID, void**), CAtlModule* module)
@@ -73,9 +71,6 @@ class ClassFactory final : public IClassFactory {
 };
 
 }  // namespace
-
-HMODULE ModuleBeingLoaded() { return g_loading; }
-void SetModuleBeingLoaded(HMODULE module) { g_loading = module; }
 
 namespace detail {
 

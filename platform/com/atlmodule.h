@@ -28,13 +28,9 @@
 #include "platform/com/com_resources.h"
 #include "platform/com/unknown.h"
 #include "platform/registry/registry.h"
+#include "platform/system/module_loader.h"
 
 #define HV_IMAGE_LOCAL __attribute__((visibility("hidden")))
-
-constexpr DWORD DLL_PROCESS_DETACH = 0;
-constexpr DWORD DLL_PROCESS_ATTACH = 1;
-constexpr DWORD DLL_THREAD_ATTACH = 2;
-constexpr DWORD DLL_THREAD_DETACH = 3;
 
 // A replacement for a module's registry scripts; a list ends with {nullptr, nullptr}.
 struct _ATL_REGMAP_ENTRY {
@@ -45,12 +41,6 @@ struct _ATL_REGMAP_ENTRY {
 class CAtlModule;
 
 namespace platform::com {
-
-// The handle of the module whose static construction runs now: the module
-// loader sets it around a load, so that the module object learns its own
-// handle. nullptr (the program) otherwise.
-HMODULE ModuleBeingLoaded();
-void SetModuleBeingLoaded(HMODULE module);
 
 namespace detail {
 
@@ -86,7 +76,7 @@ void DropClassFactory(IClassFactory* factory);
 
 class CAtlModule {
  public:
-  CAtlModule() : m_hInst(platform::com::ModuleBeingLoaded()), previous_(platform::com::detail::g_module) {
+  CAtlModule() : m_hInst(platform::system::ModuleBeingLoaded()), previous_(platform::com::detail::g_module) {
     platform::com::detail::g_module = this;
     platform::com::detail::NoteModuleObject(m_hInst, true);
   }

@@ -5,7 +5,7 @@
 #include <set>
 #include <utility>
 
-#include "platform/com/module_loader.h"
+#include "platform/system/module_loader.h"
 #include "platform/system/version.h"
 
 namespace platform::com {
@@ -88,7 +88,7 @@ void RegisterTypeLibResource(HMODULE module, int id, TypeLibrary library) {
 
 std::optional<std::string> FindRegistryResource(HMODULE module, int id) {
   // Asked before the lock: the loader holds its own while modules register.
-  const bool loaded = IsLoadedModule(module);
+  const bool loaded = platform::system::IsLoadedModule(module);
   Tables& t = T();
   std::lock_guard lock(t.mutex);
   auto it = Find(t, t.scripts, module, loaded, id);
@@ -97,7 +97,7 @@ std::optional<std::string> FindRegistryResource(HMODULE module, int id) {
 }
 
 std::shared_ptr<const TypeLibrary> FindTypeLibResource(HMODULE module, int id) {
-  const bool loaded = IsLoadedModule(module);
+  const bool loaded = platform::system::IsLoadedModule(module);
   Tables& t = T();
   std::lock_guard lock(t.mutex);
   auto it = Find(t, t.typeLibs, module, loaded, id);

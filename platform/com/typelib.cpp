@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/base/strings.h"
+#include "platform/com/com_object.h"
 #include "platform/registry/registry.h"
 
 namespace platform::com {
@@ -31,27 +32,10 @@ bool Valid(const TypeLibrary& library) {
 }
 
 // Objects of the type library, counted on their own: they do not keep a
-// module loaded.
-class TypeLib final : public ITypeLib {
+// module loaded. Each is made with the one reference its caller gets.
+class TypeLib final : public ComObject<ITypeLib> {
  public:
-  explicit TypeLib(Library library) : library_(std::move(library)) {}
-
-  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
-    if (ppv == nullptr) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_ITypeLib) {
-      *ppv = static_cast<ITypeLib*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return ++refs_; }
-  STDMETHODIMP_(ULONG) Release() override {
-    const ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
+  explicit TypeLib(Library library) : library_(std::move(library)) { AddRef(); }
 
   STDMETHODIMP_(UINT) GetTypeInfoCount() override { return static_cast<UINT>(library_->types.size()); }
   STDMETHODIMP GetTypeInfo(UINT index, ITypeInfo** ppTInfo) override;
@@ -94,29 +78,14 @@ class TypeLib final : public ITypeLib {
   ~TypeLib() override = default;
 
   Library library_;
-  ULONG refs_ = 1;
 };
 
-class TypeInfo final : public ITypeInfo {
+class TypeInfo final : public ComObject<ITypeInfo> {
  public:
   // Holds a reference to its library.
-  TypeInfo(TypeLib* lib, UINT index) : lib_(lib), index_(index) { lib_->AddRef(); }
-
-  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
-    if (ppv == nullptr) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_ITypeInfo) {
-      *ppv = static_cast<ITypeInfo*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return ++refs_; }
-  STDMETHODIMP_(ULONG) Release() override {
-    const ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
+  TypeInfo(TypeLib* lib, UINT index) : lib_(lib), index_(index) {
+    AddRef();
+    lib_->AddRef();
   }
 
   STDMETHODIMP GetTypeAttr(TYPEATTR** ppTypeAttr) override {
@@ -219,7 +188,6 @@ class TypeInfo final : public ITypeInfo {
 
   TypeLib* lib_;
   UINT index_;
-  ULONG refs_ = 1;
 };
 
 HRESULT TypeLib::GetTypeInfo(UINT index, ITypeInfo** ppTInfo) {

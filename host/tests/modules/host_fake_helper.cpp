@@ -14,13 +14,13 @@
 #include "host/first_run.h"
 #include "platform/browser/exdisp.h"
 #include "platform/browser/shlobj.h"
-#include "platform/com/connection_point.h"
-#include "platform/ui/controls/toolbar.h"
 #include "platform/com/atlcom.h"
 #include "platform/com/atlmodule.h"
-#include "platform/com/module_loader.h"
+#include "platform/com/connection_point.h"
 #include "platform/registry/registry.h"
+#include "platform/system/module_loader.h"
 #include "platform/system/version.h"
+#include "platform/ui/controls/toolbar.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/browser/com_object.h"
 #include "platform/browser/exdisp.h"
 #include "platform/browser/mshtml.h"
 #include "platform/com/atlcom.h"
+#include "platform/com/com_object.h"
 
 namespace browser_test {
 

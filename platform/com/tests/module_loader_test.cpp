@@ -12,10 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/com/module_loader.h"
+#include "platform/com/inproc_server.h"
 #include "platform/com/tests/registry_reading.h"
 #include "platform/com/tests/sample_module.h"
 #include "platform/com/tests/sample_server.h"
+#include "platform/system/module_loader.h"
 #include "platform/system/version.h"
 #include "platform/ui/controls/image.h"
 #include "platform/ui/services/dialog_resource.h"
@@ -73,14 +74,14 @@ TEST_F(LoaderTest, StaticConstructionAndAttachRunAtTheFirstLoadDetachAndDestruct
   HMODULE module = LoadLibraryA(kServer);
   ASSERT_NE(module, nullptr);
   EXPECT_EQ(Env(kTraceVariable), "construct attach");
-  EXPECT_TRUE(platform::com::IsLoadedModule(module));
-  EXPECT_EQ(platform::com::LibraryLoadCount(module), 1);
+  EXPECT_TRUE(platform::system::IsLoadedModule(module));
+  EXPECT_EQ(platform::system::LibraryLoadCount(module), 1);
   // The handle is the module's from its first moment on: its module object
   // learnt it at construction, when its file name was known already.
   EXPECT_EQ(Entry<InstanceProc>(module, "SampleServerDllMainInstance")(), module);
   EXPECT_EQ(Entry<InstanceProc>(module, "SampleServerModuleObjectInstance")(), module);
   EXPECT_EQ(std::string(Entry<TextProc>(module, "SampleServerConstructedAs")()), kServer);
-  EXPECT_EQ(platform::com::ModuleBeingLoaded(), nullptr);
+  EXPECT_EQ(platform::system::ModuleBeingLoaded(), nullptr);
 
   // The same file, by its name or another spelling of its path, is the same
   // module: counted, not constructed or attached again.
@@ -88,7 +89,7 @@ TEST_F(LoaderTest, StaticConstructionAndAttachRunAtTheFirstLoadDetachAndDestruct
   const std::string otherSpelling = server.substr(0, server.rfind('/')) + "/./" + server.substr(server.rfind('/') + 1);
   EXPECT_EQ(LoadLibraryA(kServer), module);
   EXPECT_EQ(LoadLibraryA(otherSpelling.c_str()), module);
-  EXPECT_EQ(platform::com::LibraryLoadCount(module), 3);
+  EXPECT_EQ(platform::system::LibraryLoadCount(module), 3);
   EXPECT_EQ(Env(kTraceVariable), "construct attach");
 
   EXPECT_TRUE(FreeLibrary(module));
@@ -96,8 +97,8 @@ TEST_F(LoaderTest, StaticConstructionAndAttachRunAtTheFirstLoadDetachAndDestruct
   EXPECT_EQ(Env(kTraceVariable), "construct attach");
   EXPECT_TRUE(FreeLibrary(module));
   EXPECT_EQ(Env(kTraceVariable), "construct attach detach destruct") << "the last free unloads the file";
-  EXPECT_FALSE(platform::com::IsLoadedModule(module));
-  EXPECT_EQ(platform::com::LibraryLoadCount(module), 0);
+  EXPECT_FALSE(platform::system::IsLoadedModule(module));
+  EXPECT_EQ(platform::system::LibraryLoadCount(module), 0);
 
   SetLastError(ERROR_SUCCESS);
   EXPECT_FALSE(FreeLibrary(module));
@@ -124,7 +125,7 @@ TEST_F(LoaderTest, ARefusedAttachHearsTheDetachAndUnloadsTheModule) {
   HMODULE module = LoadLibraryA(kServer);
   ASSERT_NE(module, nullptr);
   EXPECT_EQ(Env(kTraceVariable), "construct attach detach destruct construct attach");
-  EXPECT_EQ(platform::com::LibraryLoadCount(module), 1);
+  EXPECT_EQ(platform::system::LibraryLoadCount(module), 1);
   EXPECT_TRUE(FreeLibrary(module));
 }
 
@@ -220,7 +221,7 @@ TEST_F(LoaderTest, ClassObjectsComeFromTheModulesDllGetClassObjectWhichKeepsItLo
   HMODULE module = nullptr;
   ASSERT_EQ(platform::com::GetClassObjectFromModule(kServer, CLSID_SampleThing, &factory, &module), S_OK);
   ASSERT_NE(factory, nullptr);
-  EXPECT_EQ(platform::com::LibraryLoadCount(module), 1);
+  EXPECT_EQ(platform::system::LibraryLoadCount(module), 1);
   const LONG programLocks = sample::g_module.GetLockCount();
 
   ISampleThing* thing = nullptr;

@@ -28,9 +28,9 @@ class ModuleTest : public testing_support::SandboxTest {
     SandboxTest::SetUp();
     sample::RegisterSampleTypeLibrary();
     platform::system::RegisterModuleFileName(handle_, kPath);
-    platform::com::SetModuleBeingLoaded(handle_);
+    platform::system::SetModuleBeingLoaded(handle_);
     module_ = std::make_unique<sample::CSampleModule>();
-    platform::com::SetModuleBeingLoaded(nullptr);
+    platform::system::SetModuleBeingLoaded(nullptr);
   }
   void TearDown() override {
     module_.reset();

@@ -44,6 +44,44 @@ void Clicked(HWND h) {
   NotifyParent(h, BN_CLICKED);
 }
 
+// The message handlers.
+
+LRESULT DialogCode(DWORD type) {
+  if (type == BS_GROUPBOX) return DLGC_STATIC;
+  if (type == BS_DEFPUSHBUTTON) return DLGC_BUTTON | DLGC_DEFPUSHBUTTON;
+  if (type == BS_PUSHBUTTON) return DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON;
+  return DLGC_BUTTON;
+}
+
+// A group box is no button to press.
+void MouseDown(HWND h, DWORD type) {
+  if (type == BS_GROUPBOX) return;
+  SetFocus(h);
+  if (Get(h) != nullptr) StateOf<ButtonState>(h).pressed = true;
+}
+
+void SpaceUp(HWND h, ButtonState& state, WPARAM vk) {
+  if (vk != VK_SPACE || !state.pressed) return;
+  state.pressed = false;
+  Clicked(h);
+}
+
+// Only a three-state box keeps the indeterminate state; another shows it
+// checked.
+void SetCheck(ButtonState& state, DWORD type, WPARAM wParam) {
+  if (!IsCheckType(type)) return;
+  WPARAM value = wParam & 3;
+  if (value == BST_INDETERMINATE && type != BS_3STATE && type != BS_AUTO3STATE) value = BST_CHECKED;
+  state.check = value;
+}
+
+void SimulateClick(HWND h, DWORD type) {
+  // A disabled button does not react to a simulated click either.
+  if (!IsWindowEnabled(h) || type == BS_GROUPBOX) return;
+  SendMessageA(h, WM_LBUTTONDOWN, 0, 0);
+  if (IsWindow(h)) SendMessageA(h, WM_LBUTTONUP, 0, 0);
+}
+
 }  // namespace
 
 LRESULT ButtonWndProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -52,17 +90,12 @@ LRESULT ButtonWndProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
   const DWORD type = TypeOf(StyleOf(h));
   switch (msg) {
     case WM_GETDLGCODE:
-      if (type == BS_GROUPBOX) return DLGC_STATIC;
-      if (type == BS_DEFPUSHBUTTON) return DLGC_BUTTON | DLGC_DEFPUSHBUTTON;
-      if (type == BS_PUSHBUTTON) return DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON;
-      return DLGC_BUTTON;
+      return DialogCode(type);
     case WM_NCHITTEST:
       return type == BS_GROUPBOX ? HTTRANSPARENT : HTCLIENT;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
-      if (type == BS_GROUPBOX) return 0;
-      SetFocus(h);
-      if (Get(h) != nullptr) StateOf<ButtonState>(h).pressed = true;
+      MouseDown(h, type);
       return 0;
     case WM_LBUTTONUP:
       if (!state.pressed) return 0;
@@ -73,10 +106,7 @@ LRESULT ButtonWndProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (wParam == VK_SPACE && type != BS_GROUPBOX) state.pressed = true;
       return 0;
     case WM_KEYUP:
-      if (wParam == VK_SPACE && state.pressed) {
-        state.pressed = false;
-        Clicked(h);
-      }
+      SpaceUp(h, state, wParam);
       return 0;
     case WM_KILLFOCUS:
       state.pressed = false;
@@ -84,11 +114,7 @@ LRESULT ButtonWndProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     case BM_GETCHECK:
       return IsCheckType(type) ? static_cast<LRESULT>(state.check) : 0;
     case BM_SETCHECK:
-      if (IsCheckType(type)) {
-        WPARAM value = wParam & 3;
-        if (value == BST_INDETERMINATE && type != BS_3STATE && type != BS_AUTO3STATE) value = BST_CHECKED;
-        state.check = value;
-      }
+      SetCheck(state, type, wParam);
       return 0;
     case BM_GETSTATE:
       return static_cast<LRESULT>(state.check) | (state.pressed ? BST_PUSHED : 0) | (GetFocus() == h ? BST_FOCUS : 0);
@@ -99,10 +125,7 @@ LRESULT ButtonWndProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
       SetWindowLongPtrA(h, GWL_STYLE, static_cast<LONG_PTR>((StyleOf(h) & ~BS_TYPEMASK) | (wParam & BS_TYPEMASK)));
       return 0;
     case BM_CLICK:
-      // A disabled button does not react to a simulated click either.
-      if (!IsWindowEnabled(h) || type == BS_GROUPBOX) return 0;
-      SendMessageA(h, WM_LBUTTONDOWN, 0, 0);
-      if (IsWindow(h)) SendMessageA(h, WM_LBUTTONUP, 0, 0);
+      SimulateClick(h, type);
       return 0;
     default:
       return DefWindowProcA(h, msg, wParam, lParam);

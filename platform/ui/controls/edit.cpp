@@ -154,28 +154,72 @@ void OnKeyDown(HWND h, EditState& s, WPARAM vk) {
   }
 }
 
+// The message handlers.
+
+LRESULT SetText(HWND h, EditState& s, WPARAM wParam, LPARAM lParam) {
+  DefWindowProcA(h, WM_SETTEXT, wParam, lParam);
+  s.selStart = s.selEnd = 0;
+  s.pending.clear();
+  s.modified = false;
+  // The program's own text is not held to the typing limit, and a
+  // multi-line edit does not report it as a change.
+  if (!(StyleOf(h) & ES_MULTILINE)) NotifyParent(h, EN_CHANGE);
+  return TRUE;
+}
+
+LRESULT DialogCode(HWND h, WPARAM vk) {
+  LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
+  const DWORD style = StyleOf(h);
+  if (vk == VK_RETURN && (style & ES_MULTILINE) && (style & ES_WANTRETURN)) code |= DLGC_WANTALLKEYS;
+  return code;
+}
+
+// A click after the end of the text: the caret goes there.
+void MouseDown(HWND h) {
+  SetFocus(h);
+  if (Get(h) == nullptr) return;
+  EditState& s = StateOf<EditState>(h);
+  s.selStart = s.selEnd = TextOf(h).size();
+}
+
+LRESULT GetSel(HWND h, EditState& s, WPARAM wParam, LPARAM lParam) {
+  Clamp(s, TextOf(h).size());
+  const DWORD lo = static_cast<DWORD>(SelLow(s));
+  const DWORD hi = static_cast<DWORD>(SelHigh(s));
+  if (wParam != 0) *reinterpret_cast<DWORD*>(wParam) = lo;
+  if (lParam != 0) *reinterpret_cast<DWORD*>(lParam) = hi;
+  return static_cast<LRESULT>(MAKELONG(static_cast<WORD>(std::min<DWORD>(lo, 0xFFFF)),
+                                       static_cast<WORD>(std::min<DWORD>(hi, 0xFFFF))));
+}
+
+// Start -1 takes the selection away; an end below 0 reaches to the end.
+void SetSel(HWND h, EditState& s, WPARAM wParam, LPARAM lParam) {
+  const std::size_t length = TextOf(h).size();
+  const auto start = static_cast<std::intptr_t>(wParam);
+  const auto end = static_cast<std::intptr_t>(lParam);
+  if (start == -1) {
+    s.selStart = s.selEnd;
+  } else {
+    s.selStart = std::min<std::size_t>(static_cast<std::size_t>(std::max<std::intptr_t>(start, 0)), length);
+    s.selEnd = end < 0 ? length : std::min<std::size_t>(static_cast<std::size_t>(end), length);
+  }
+}
+
+void SetStyleBit(HWND h, DWORD bit, bool on) {
+  const DWORD style = StyleOf(h);
+  SetWindowLongPtrA(h, GWL_STYLE, static_cast<LONG_PTR>(on ? (style | bit) : (style & ~bit)));
+}
+
 }  // namespace
 
 LRESULT EditWndProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (Get(h) == nullptr) return 0;
   EditState& s = StateOf<EditState>(h);
   switch (msg) {
-    case WM_SETTEXT: {
-      DefWindowProcA(h, msg, wParam, lParam);
-      s.selStart = s.selEnd = 0;
-      s.pending.clear();
-      s.modified = false;
-      // The program's own text is not held to the typing limit, and a
-      // multi-line edit does not report it as a change.
-      if (!(StyleOf(h) & ES_MULTILINE)) NotifyParent(h, EN_CHANGE);
-      return TRUE;
-    }
-    case WM_GETDLGCODE: {
-      LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
-      const DWORD style = StyleOf(h);
-      if (wParam == VK_RETURN && (style & ES_MULTILINE) && (style & ES_WANTRETURN)) code |= DLGC_WANTALLKEYS;
-      return code;
-    }
+    case WM_SETTEXT:
+      return SetText(h, s, wParam, lParam);
+    case WM_GETDLGCODE:
+      return DialogCode(h, wParam);
     case WM_SETFOCUS:
       NotifyParent(h, EN_SETFOCUS);
       return 0;
@@ -184,12 +228,7 @@ LRESULT EditWndProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
       NotifyParent(h, EN_KILLFOCUS);
       return 0;
     case WM_LBUTTONDOWN:
-      // A click after the end of the text: the caret goes there.
-      SetFocus(h);
-      if (Get(h) != nullptr) {
-        EditState& again = StateOf<EditState>(h);
-        again.selStart = again.selEnd = TextOf(h).size();
-      }
+      MouseDown(h);
       return 0;
     case WM_CHAR:
       OnChar(h, s, static_cast<char>(wParam));
@@ -197,47 +236,27 @@ LRESULT EditWndProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_KEYDOWN:
       OnKeyDown(h, s, wParam);
       return 0;
-    case EM_GETSEL: {
-      Clamp(s, TextOf(h).size());
-      const DWORD lo = static_cast<DWORD>(SelLow(s));
-      const DWORD hi = static_cast<DWORD>(SelHigh(s));
-      if (wParam != 0) *reinterpret_cast<DWORD*>(wParam) = lo;
-      if (lParam != 0) *reinterpret_cast<DWORD*>(lParam) = hi;
-      return static_cast<LRESULT>(MAKELONG(static_cast<WORD>(std::min<DWORD>(lo, 0xFFFF)),
-                                           static_cast<WORD>(std::min<DWORD>(hi, 0xFFFF))));
-    }
-    case EM_SETSEL: {
-      const std::size_t length = TextOf(h).size();
-      const auto start = static_cast<std::intptr_t>(wParam);
-      const auto end = static_cast<std::intptr_t>(lParam);
-      if (start == -1) {
-        s.selStart = s.selEnd;
-      } else {
-        s.selStart = std::min<std::size_t>(static_cast<std::size_t>(std::max<std::intptr_t>(start, 0)), length);
-        s.selEnd = end < 0 ? length : std::min<std::size_t>(static_cast<std::size_t>(end), length);
-      }
+    case EM_GETSEL:
+      return GetSel(h, s, wParam, lParam);
+    case EM_SETSEL:
+      SetSel(h, s, wParam, lParam);
       return 0;
-    }
     case EM_LIMITTEXT:
       s.limit = wParam == 0 ? kLargestLimit : static_cast<std::size_t>(wParam);
       return 0;
     case EM_GETLIMITTEXT:
       return static_cast<LRESULT>(s.limit);
-    case EM_SETREADONLY: {
-      const DWORD style = StyleOf(h);
-      SetWindowLongPtrA(h, GWL_STYLE, static_cast<LONG_PTR>(wParam ? (style | ES_READONLY) : (style & ~ES_READONLY)));
+    case EM_SETREADONLY:
+      SetStyleBit(h, ES_READONLY, wParam != 0);
       return TRUE;
-    }
     case EM_GETMODIFY:
       return s.modified ? TRUE : FALSE;
     case EM_SETMODIFY:
       s.modified = wParam != 0;
       return 0;
-    case EM_SETPASSWORDCHAR: {
-      const DWORD style = StyleOf(h);
-      SetWindowLongPtrA(h, GWL_STYLE, static_cast<LONG_PTR>(wParam ? (style | ES_PASSWORD) : (style & ~ES_PASSWORD)));
+    case EM_SETPASSWORDCHAR:
+      SetStyleBit(h, ES_PASSWORD, wParam != 0);
       return 0;
-    }
     case EM_GETPASSWORDCHAR:
       return (StyleOf(h) & ES_PASSWORD) ? '*' : 0;
     default:

@@ -83,6 +83,121 @@ void ClickItem(HWND h, int index, LPARAM how) {
   if (s.Selection(style) != before && (style & LBS_NOTIFY)) NotifyParent(h, LBN_SELCHANGE);
 }
 
+const char* TextParam(LPARAM lParam) { return lParam != 0 ? reinterpret_cast<const char*>(lParam) : ""; }
+
+// The message handlers.
+
+// A sorted list puts the item in its place, another at the end.
+LRESULT AddString(ListBoxState& s, DWORD style, LPARAM lParam) {
+  const char* text = TextParam(lParam);
+  const int at = (style & LBS_SORT) ? s.list.SortedPosition(text) : s.list.Count();
+  s.list.Insert(at, text);
+  AfterInsert(s, at);
+  return at;
+}
+
+LRESULT InsertString(ListBoxState& s, int index, LPARAM lParam) {
+  if (index < -1 || index > s.list.Count()) return LB_ERR;
+  const int at = index == -1 ? s.list.Count() : index;
+  s.list.Insert(at, TextParam(lParam));
+  AfterInsert(s, at);
+  return at;
+}
+
+LRESULT DeleteString(ListBoxState& s, int index) {
+  if (!s.list.Valid(index)) return LB_ERR;
+  s.list.Erase(index);
+  AfterErase(s, index);
+  return s.list.Count();
+}
+
+LRESULT ResetContent(ListBoxState& s) {
+  s.list.Clear();
+  s.cursel = -1;
+  s.caret = s.anchor = 0;
+  return LB_OKAY;
+}
+
+// A list of many selections answers with its caret.
+LRESULT GetCurSel(const ListBoxState& s, DWORD style) {
+  if (IsMulti(style)) return s.list.Count() > 0 ? s.caret : LB_ERR;
+  return s.cursel;
+}
+
+LRESULT SetCurSel(ListBoxState& s, DWORD style, int index) {
+  if (IsMulti(style)) return LB_ERR;
+  if (!s.list.Valid(index)) {
+    s.cursel = -1;
+    return LB_ERR;
+  }
+  s.cursel = s.caret = index;
+  return index;
+}
+
+LRESULT GetSel(const ListBoxState& s, DWORD style, int index) {
+  if (!s.list.Valid(index)) return LB_ERR;
+  return (IsMulti(style) ? s.list.At(index).selected : index == s.cursel) ? 1 : 0;
+}
+
+// Item -1 selects or clears every item.
+LRESULT SetSel(ListBoxState& s, DWORD style, WPARAM wParam, LPARAM lParam) {
+  const int item = static_cast<int>(lParam);
+  if (!IsMulti(style)) return LB_ERR;
+  if (item == -1) {
+    for (int i = 0; i < s.list.Count(); ++i) s.list.At(i).selected = wParam != 0;
+    return LB_OKAY;
+  }
+  if (!s.list.Valid(item)) return LB_ERR;
+  s.list.At(item).selected = wParam != 0;
+  s.caret = s.anchor = item;
+  return LB_OKAY;
+}
+
+LRESULT GetSelCount(const ListBoxState& s, DWORD style) {
+  if (!IsMulti(style)) return LB_ERR;
+  int n = 0;
+  for (const auto& item : s.list.Items()) n += item.selected ? 1 : 0;
+  return n;
+}
+
+// Writes at most `room` indexes of selected items.
+LRESULT GetSelItems(const ListBoxState& s, DWORD style, int room, LPARAM lParam) {
+  if (!IsMulti(style) || lParam == 0) return LB_ERR;
+  int* out = reinterpret_cast<int*>(lParam);
+  int n = 0;
+  for (int i = 0; i < s.list.Count() && n < room; ++i) {
+    if (s.list.At(i).selected) out[n++] = i;
+  }
+  return n;
+}
+
+LRESULT FindStringExact(const ListBoxState& s, int start, LPARAM lParam) {
+  if (lParam == 0) return LB_ERR;
+  const int found = s.list.FindExact(start, reinterpret_cast<const char*>(lParam));
+  return found >= 0 ? found : LB_ERR;
+}
+
+LRESULT SetItemData(ListBoxState& s, int index, LPARAM lParam) {
+  if (!s.list.Valid(index)) return LB_ERR;
+  s.list.At(index).data = lParam;
+  return LB_OKAY;
+}
+
+LRESULT SetCaretIndex(ListBoxState& s, int index) {
+  if (!s.list.Valid(index)) return LB_ERR;
+  s.caret = index;
+  return LB_OKAY;
+}
+
+// A double click is a click, then the notice of it when the item is still
+// there.
+void DoubleClickItem(HWND h, int index) {
+  ClickItem(h, index, kItemPlain);
+  if (Get(h) != nullptr && (StyleOf(h) & LBS_NOTIFY) && StateOf<ListBoxState>(h).list.Valid(index)) {
+    NotifyParent(h, LBN_DBLCLK);
+  }
+}
+
 }  // namespace
 
 LRESULT ListBoxWndProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -91,95 +206,40 @@ LRESULT ListBoxWndProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
   const DWORD style = StyleOf(h);
   const int index = static_cast<int>(static_cast<std::intptr_t>(wParam));
   switch (msg) {
-    case LB_ADDSTRING: {
-      const char* text = lParam != 0 ? reinterpret_cast<const char*>(lParam) : "";
-      const int at = (style & LBS_SORT) ? s.list.SortedPosition(text) : s.list.Count();
-      s.list.Insert(at, text);
-      AfterInsert(s, at);
-      return at;
-    }
-    case LB_INSERTSTRING: {
-      if (index < -1 || index > s.list.Count()) return LB_ERR;
-      const int at = index == -1 ? s.list.Count() : index;
-      s.list.Insert(at, lParam != 0 ? reinterpret_cast<const char*>(lParam) : "");
-      AfterInsert(s, at);
-      return at;
-    }
+    case LB_ADDSTRING:
+      return AddString(s, style, lParam);
+    case LB_INSERTSTRING:
+      return InsertString(s, index, lParam);
     case LB_DELETESTRING:
-      if (!s.list.Valid(index)) return LB_ERR;
-      s.list.Erase(index);
-      AfterErase(s, index);
-      return s.list.Count();
+      return DeleteString(s, index);
     case LB_RESETCONTENT:
-      s.list.Clear();
-      s.cursel = -1;
-      s.caret = s.anchor = 0;
-      return LB_OKAY;
+      return ResetContent(s);
     case LB_GETCOUNT:
       return s.list.Count();
     case LB_GETTEXT:
-      if (!s.list.Valid(index)) return LB_ERR;
-      return CopyItemText(s.list.At(index).text, lParam);
+      return s.list.Valid(index) ? CopyItemText(s.list.At(index).text, lParam) : LB_ERR;
     case LB_GETTEXTLEN:
-      if (!s.list.Valid(index)) return LB_ERR;
-      return static_cast<LRESULT>(s.list.At(index).text.size());
+      return s.list.Valid(index) ? static_cast<LRESULT>(s.list.At(index).text.size()) : LB_ERR;
     case LB_GETCURSEL:
-      if (IsMulti(style)) return s.list.Count() > 0 ? s.caret : LB_ERR;
-      return s.cursel;
+      return GetCurSel(s, style);
     case LB_SETCURSEL:
-      if (IsMulti(style)) return LB_ERR;
-      if (!s.list.Valid(index)) {
-        s.cursel = -1;
-        return LB_ERR;
-      }
-      s.cursel = s.caret = index;
-      return index;
+      return SetCurSel(s, style, index);
     case LB_GETSEL:
-      if (!s.list.Valid(index)) return LB_ERR;
-      return (IsMulti(style) ? s.list.At(index).selected : index == s.cursel) ? 1 : 0;
-    case LB_SETSEL: {
-      const int item = static_cast<int>(lParam);
-      if (!IsMulti(style)) return LB_ERR;
-      if (item == -1) {
-        for (int i = 0; i < s.list.Count(); ++i) s.list.At(i).selected = wParam != 0;
-        return LB_OKAY;
-      }
-      if (!s.list.Valid(item)) return LB_ERR;
-      s.list.At(item).selected = wParam != 0;
-      s.caret = s.anchor = item;
-      return LB_OKAY;
-    }
-    case LB_GETSELCOUNT: {
-      if (!IsMulti(style)) return LB_ERR;
-      int n = 0;
-      for (const auto& item : s.list.Items()) n += item.selected ? 1 : 0;
-      return n;
-    }
-    case LB_GETSELITEMS: {
-      if (!IsMulti(style) || lParam == 0) return LB_ERR;
-      int* out = reinterpret_cast<int*>(lParam);
-      int n = 0;
-      for (int i = 0; i < s.list.Count() && n < index; ++i) {
-        if (s.list.At(i).selected) out[n++] = i;
-      }
-      return n;
-    }
-    case LB_FINDSTRINGEXACT: {
-      if (lParam == 0) return LB_ERR;
-      const int found = s.list.FindExact(index, reinterpret_cast<const char*>(lParam));
-      return found >= 0 ? found : LB_ERR;
-    }
+      return GetSel(s, style, index);
+    case LB_SETSEL:
+      return SetSel(s, style, wParam, lParam);
+    case LB_GETSELCOUNT:
+      return GetSelCount(s, style);
+    case LB_GETSELITEMS:
+      return GetSelItems(s, style, index, lParam);
+    case LB_FINDSTRINGEXACT:
+      return FindStringExact(s, index, lParam);
     case LB_SETITEMDATA:
-      if (!s.list.Valid(index)) return LB_ERR;
-      s.list.At(index).data = lParam;
-      return LB_OKAY;
+      return SetItemData(s, index, lParam);
     case LB_GETITEMDATA:
-      if (!s.list.Valid(index)) return LB_ERR;
-      return s.list.At(index).data;
+      return s.list.Valid(index) ? s.list.At(index).data : LB_ERR;
     case LB_SETCARETINDEX:
-      if (!s.list.Valid(index)) return LB_ERR;
-      s.caret = index;
-      return LB_OKAY;
+      return SetCaretIndex(s, index);
     case LB_GETCARETINDEX:
       return s.list.Count() > 0 ? s.caret : 0;
     case LB_SETHORIZONTALEXTENT:
@@ -196,10 +256,7 @@ LRESULT ListBoxWndProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
       ClickItem(h, index, lParam);
       return 0;
     case kInputDoubleClickItem:
-      ClickItem(h, index, kItemPlain);
-      if (Get(h) != nullptr && (StyleOf(h) & LBS_NOTIFY) && StateOf<ListBoxState>(h).list.Valid(index)) {
-        NotifyParent(h, LBN_DBLCLK);
-      }
+      DoubleClickItem(h, index);
       return 0;
     default:
       return DefWindowProcA(h, msg, wParam, lParam);

@@ -200,162 +200,217 @@ void DropDown(HWND h, ToolbarState& s, int index) {
 
 POINT PointOf(LPARAM lParam) { return POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}; }
 
+// The message handlers, one a message or a family of alike messages.
+
+// The notifications go to the creating parent unless TB_SETPARENT came first.
+void RememberCreator(ToolbarState& s, LPARAM lParam) {
+  auto* cs = reinterpret_cast<const CREATESTRUCTA*>(lParam);
+  if (cs != nullptr && !s.notifySet) {
+    s.notify = cs->hwndParent;
+    s.notifySet = true;
+  }
+}
+
+LRESULT SetExtendedStyle(ToolbarState& s, WPARAM wParam, LPARAM lParam) {
+  const DWORD previous = s.exStyle;
+  const DWORD mask = wParam != 0 ? static_cast<DWORD>(wParam) : 0xFFFFFFFFu;
+  s.exStyle = (s.exStyle & ~mask) | (static_cast<DWORD>(lParam) & mask);
+  return static_cast<LRESULT>(previous);
+}
+
+LRESULT AddStrings(ToolbarState& s, WPARAM wParam, LPARAM lParam) {
+  // Only strings given in memory; string resources are not kept here.
+  if (wParam != 0 || lParam == 0) return -1;
+  const LRESULT first = static_cast<LRESULT>(s.strings.size());
+  for (const char* p = reinterpret_cast<const char*>(lParam); *p != '\0'; p += std::strlen(p) + 1) {
+    s.strings.emplace_back(p);
+  }
+  return static_cast<LRESULT>(s.strings.size()) > first ? first : -1;
+}
+
+LRESULT SetImageList(ToolbarState& s, LPARAM lParam) {
+  HIMAGELIST previous = s.images;
+  s.images = reinterpret_cast<HIMAGELIST>(lParam);
+  return reinterpret_cast<LRESULT>(previous);
+}
+
+// TB_ADDBUTTONS appends wParam buttons; TB_INSERTBUTTON puts one before
+// index wParam, or at the end when there is no such button.
+LRESULT AddButtons(ToolbarState& s, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (lParam == 0) return FALSE;
+  const auto* at = reinterpret_cast<const unsigned char*>(lParam);
+  std::vector<Button> added;
+  const std::size_t count = msg == TB_ADDBUTTONS ? static_cast<std::size_t>(wParam) : 1;
+  for (std::size_t i = 0; i < count; ++i) added.push_back(ReadButton(s, at + i * Stride(s)));
+  std::size_t where = s.buttons.size();
+  if (msg == TB_INSERTBUTTON && static_cast<std::size_t>(wParam) < s.buttons.size()) where = wParam;
+  s.buttons.insert(s.buttons.begin() + static_cast<std::ptrdiff_t>(where), added.begin(), added.end());
+  return TRUE;
+}
+
+LRESULT GetButton(const ToolbarState& s, WPARAM wParam, LPARAM lParam) {
+  if (wParam >= s.buttons.size() || lParam == 0) return FALSE;
+  *reinterpret_cast<TBBUTTON*>(lParam) = s.buttons[wParam].tb;
+  return TRUE;
+}
+
+// TB_GETITEMRECT names the button by index, TB_GETRECT by command.
+LRESULT GetButtonRect(HWND h, const ToolbarState& s, UINT msg, WPARAM wParam, LPARAM lParam) {
+  const int index = msg == TB_GETRECT ? IndexOfCommand(s, wParam) : static_cast<int>(wParam);
+  if (index < 0 || static_cast<std::size_t>(index) >= s.buttons.size() || lParam == 0) return FALSE;
+  if (s.buttons[static_cast<std::size_t>(index)].tb.fsState & TBSTATE_HIDDEN) return FALSE;
+  *reinterpret_cast<RECT*>(lParam) = Layout(s, StyleOf(h))[static_cast<std::size_t>(index)];
+  return TRUE;
+}
+
+LRESULT SetRows(HWND h, ToolbarState& s, WPARAM wParam, LPARAM lParam) {
+  // One row is all this toolbar lays out.
+  s.rows = std::max(1, static_cast<int>(LOWORD(wParam)));
+  if (lParam != 0) {
+    RECT bounds{0, 0, 0, 0};
+    for (const RECT& r : Layout(s, StyleOf(h))) {
+      bounds.right = std::max(bounds.right, r.right);
+      bounds.bottom = std::max(bounds.bottom, r.bottom);
+    }
+    *reinterpret_cast<RECT*>(lParam) = bounds;
+  }
+  return 0;
+}
+
+LRESULT GetButtonSize(HWND h, const ToolbarState& s) {
+  const DWORD style = StyleOf(h);
+  int width = 0;
+  for (const Button& b : s.buttons) {
+    if (!(b.tb.fsStyle & BTNS_SEP)) width = std::max(width, NaturalWidth(s, b, style));
+  }
+  return static_cast<LRESULT>(MAKELONG(static_cast<WORD>(width), static_cast<WORD>(ButtonHeight(s, style))));
+}
+
+// TB_SETSTATE sets the whole state; TB_ENABLEBUTTON only its enabled bit.
+LRESULT SetButtonState(ToolbarState& s, UINT msg, WPARAM wParam, LPARAM lParam) {
+  const int index = IndexOfCommand(s, wParam);
+  if (index < 0) return FALSE;
+  BYTE& state = s.buttons[static_cast<std::size_t>(index)].tb.fsState;
+  if (msg == TB_SETSTATE) {
+    state = static_cast<BYTE>(LOWORD(static_cast<DWORD_PTR>(lParam)));
+  } else if (LOWORD(static_cast<DWORD_PTR>(lParam)) != 0) {
+    state |= TBSTATE_ENABLED;
+  } else {
+    state &= static_cast<BYTE>(~TBSTATE_ENABLED);
+  }
+  return TRUE;
+}
+
+LRESULT IsButtonEnabled(const ToolbarState& s, WPARAM wParam) {
+  const int index = IndexOfCommand(s, wParam);
+  return index >= 0 && (s.buttons[static_cast<std::size_t>(index)].tb.fsState & TBSTATE_ENABLED) ? TRUE : FALSE;
+}
+
+LRESULT GetButtonState(const ToolbarState& s, WPARAM wParam) {
+  const int index = IndexOfCommand(s, wParam);
+  return index >= 0 ? static_cast<LRESULT>(s.buttons[static_cast<std::size_t>(index)].tb.fsState) : -1;
+}
+
+LRESULT SetNotifyTarget(HWND h, ToolbarState& s, WPARAM wParam) {
+  const HWND previous = NotifyTarget(h, s);
+  s.notify = reinterpret_cast<HWND>(wParam);
+  s.notifySet = true;
+  return reinterpret_cast<LRESULT>(previous);
+}
+
+// A press on a drop-down part opens it at once; a press elsewhere holds the
+// button down until the mouse comes up.
+void MouseDown(HWND h, ToolbarState& s, LPARAM lParam) {
+  bool onArrow = false;
+  const int index = HitTest(s, StyleOf(h), PointOf(lParam), onArrow);
+  if (index < 0 || !Clickable(s.buttons[static_cast<std::size_t>(index)])) return;
+  const Button& b = s.buttons[static_cast<std::size_t>(index)];
+  if ((OpensDropDown(b) && !Split(s, b)) || onArrow) {
+    s.pressed = -1;
+    DropDown(h, s, index);
+    return;
+  }
+  s.pressed = index;
+  s.buttons[static_cast<std::size_t>(index)].tb.fsState |= TBSTATE_PRESSED;
+}
+
+// The held button is clicked when the mouse comes up over it.
+void MouseUp(HWND h, ToolbarState& s, LPARAM lParam) {
+  const int pressed = s.pressed;
+  s.pressed = -1;
+  if (pressed < 0 || static_cast<std::size_t>(pressed) >= s.buttons.size()) return;
+  Button& b = s.buttons[static_cast<std::size_t>(pressed)];
+  b.tb.fsState &= static_cast<BYTE>(~TBSTATE_PRESSED);
+  bool onArrow = false;
+  if (HitTest(s, StyleOf(h), PointOf(lParam), onArrow) != pressed || onArrow || !Clickable(b)) return;
+  if (b.tb.fsStyle & BTNS_CHECK) b.tb.fsState ^= TBSTATE_CHECKED;
+  const HWND target = NotifyTarget(h, s);
+  if (target != nullptr) {
+    SendMessageA(target, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(b.tb.idCommand), BN_CLICKED),
+                 reinterpret_cast<LPARAM>(h));
+  }
+}
+
 }  // namespace
 
 LRESULT ToolbarWndProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (Get(h) == nullptr) return 0;
   ToolbarState& s = StateOf<ToolbarState>(h);
   switch (msg) {
-    case WM_NCCREATE: {
-      auto* cs = reinterpret_cast<const CREATESTRUCTA*>(lParam);
-      if (cs != nullptr && !s.notifySet) {
-        s.notify = cs->hwndParent;
-        s.notifySet = true;
-      }
+    case WM_NCCREATE:
+      RememberCreator(s, lParam);
       return DefWindowProcA(h, msg, wParam, lParam);
-    }
     case TB_BUTTONSTRUCTSIZE:
       s.structSize = static_cast<UINT>(wParam);
       return 0;
-    case TB_SETEXTENDEDSTYLE: {
-      const DWORD previous = s.exStyle;
-      const DWORD mask = wParam != 0 ? static_cast<DWORD>(wParam) : 0xFFFFFFFFu;
-      s.exStyle = (s.exStyle & ~mask) | (static_cast<DWORD>(lParam) & mask);
-      return static_cast<LRESULT>(previous);
-    }
+    case TB_SETEXTENDEDSTYLE:
+      return SetExtendedStyle(s, wParam, lParam);
     case TB_GETEXTENDEDSTYLE:
       return static_cast<LRESULT>(s.exStyle);
     case TB_SETMAXTEXTROWS:
       s.maxTextRows = static_cast<int>(wParam);
       return TRUE;
-    case TB_ADDSTRING: {
-      // Only strings given in memory; string resources are not kept here.
-      if (wParam != 0 || lParam == 0) return -1;
-      const LRESULT first = static_cast<LRESULT>(s.strings.size());
-      for (const char* p = reinterpret_cast<const char*>(lParam); *p != '\0'; p += std::strlen(p) + 1) {
-        s.strings.emplace_back(p);
-      }
-      return static_cast<LRESULT>(s.strings.size()) > first ? first : -1;
-    }
-    case TB_SETIMAGELIST: {
-      HIMAGELIST previous = s.images;
-      s.images = reinterpret_cast<HIMAGELIST>(lParam);
-      return reinterpret_cast<LRESULT>(previous);
-    }
+    case TB_ADDSTRING:
+      return AddStrings(s, wParam, lParam);
+    case TB_SETIMAGELIST:
+      return SetImageList(s, lParam);
     case TB_GETIMAGELIST:
       return reinterpret_cast<LRESULT>(s.images);
     case TB_ADDBUTTONS:
-    case TB_INSERTBUTTON: {
-      if (lParam == 0) return FALSE;
-      const auto* at = reinterpret_cast<const unsigned char*>(lParam);
-      std::vector<Button> added;
-      const std::size_t count = msg == TB_ADDBUTTONS ? static_cast<std::size_t>(wParam) : 1;
-      for (std::size_t i = 0; i < count; ++i) added.push_back(ReadButton(s, at + i * Stride(s)));
-      std::size_t where = s.buttons.size();
-      if (msg == TB_INSERTBUTTON && static_cast<std::size_t>(wParam) < s.buttons.size()) where = wParam;
-      s.buttons.insert(s.buttons.begin() + static_cast<std::ptrdiff_t>(where), added.begin(), added.end());
-      return TRUE;
-    }
+    case TB_INSERTBUTTON:
+      return AddButtons(s, msg, wParam, lParam);
     case TB_BUTTONCOUNT:
       return static_cast<LRESULT>(s.buttons.size());
-    case TB_GETBUTTON: {
-      if (wParam >= s.buttons.size() || lParam == 0) return FALSE;
-      *reinterpret_cast<TBBUTTON*>(lParam) = s.buttons[wParam].tb;
-      return TRUE;
-    }
+    case TB_GETBUTTON:
+      return GetButton(s, wParam, lParam);
     case TB_COMMANDTOINDEX:
       return IndexOfCommand(s, wParam);
     case TB_GETITEMRECT:
-    case TB_GETRECT: {
-      const int index = msg == TB_GETRECT ? IndexOfCommand(s, wParam) : static_cast<int>(wParam);
-      if (index < 0 || static_cast<std::size_t>(index) >= s.buttons.size() || lParam == 0) return FALSE;
-      if (s.buttons[static_cast<std::size_t>(index)].tb.fsState & TBSTATE_HIDDEN) return FALSE;
-      *reinterpret_cast<RECT*>(lParam) = Layout(s, StyleOf(h))[static_cast<std::size_t>(index)];
-      return TRUE;
-    }
-    case TB_SETROWS: {
-      // One row is all this toolbar lays out.
-      s.rows = std::max(1, static_cast<int>(LOWORD(wParam)));
-      if (lParam != 0) {
-        RECT bounds{0, 0, 0, 0};
-        for (const RECT& r : Layout(s, StyleOf(h))) {
-          bounds.right = std::max(bounds.right, r.right);
-          bounds.bottom = std::max(bounds.bottom, r.bottom);
-        }
-        *reinterpret_cast<RECT*>(lParam) = bounds;
-      }
-      return 0;
-    }
+    case TB_GETRECT:
+      return GetButtonRect(h, s, msg, wParam, lParam);
+    case TB_SETROWS:
+      return SetRows(h, s, wParam, lParam);
     case TB_GETROWS:
       return 1;
     case TB_AUTOSIZE:
       return 0;
-    case TB_GETBUTTONSIZE: {
-      const DWORD style = StyleOf(h);
-      int width = 0;
-      for (const Button& b : s.buttons) {
-        if (!(b.tb.fsStyle & BTNS_SEP)) width = std::max(width, NaturalWidth(s, b, style));
-      }
-      return static_cast<LRESULT>(MAKELONG(static_cast<WORD>(width), static_cast<WORD>(ButtonHeight(s, style))));
-    }
+    case TB_GETBUTTONSIZE:
+      return GetButtonSize(h, s);
     case TB_ENABLEBUTTON:
-    case TB_SETSTATE: {
-      const int index = IndexOfCommand(s, wParam);
-      if (index < 0) return FALSE;
-      BYTE& state = s.buttons[static_cast<std::size_t>(index)].tb.fsState;
-      if (msg == TB_SETSTATE) {
-        state = static_cast<BYTE>(LOWORD(static_cast<DWORD_PTR>(lParam)));
-      } else if (LOWORD(static_cast<DWORD_PTR>(lParam)) != 0) {
-        state |= TBSTATE_ENABLED;
-      } else {
-        state &= static_cast<BYTE>(~TBSTATE_ENABLED);
-      }
-      return TRUE;
-    }
-    case TB_ISBUTTONENABLED: {
-      const int index = IndexOfCommand(s, wParam);
-      return index >= 0 && (s.buttons[static_cast<std::size_t>(index)].tb.fsState & TBSTATE_ENABLED) ? TRUE : FALSE;
-    }
-    case TB_GETSTATE: {
-      const int index = IndexOfCommand(s, wParam);
-      return index >= 0 ? static_cast<LRESULT>(s.buttons[static_cast<std::size_t>(index)].tb.fsState) : -1;
-    }
-    case TB_SETPARENT: {
-      const HWND previous = NotifyTarget(h, s);
-      s.notify = reinterpret_cast<HWND>(wParam);
-      s.notifySet = true;
-      return reinterpret_cast<LRESULT>(previous);
-    }
-    case WM_LBUTTONDOWN: {
-      bool onArrow = false;
-      const int index = HitTest(s, StyleOf(h), PointOf(lParam), onArrow);
-      if (index < 0 || !Clickable(s.buttons[static_cast<std::size_t>(index)])) return 0;
-      const Button& b = s.buttons[static_cast<std::size_t>(index)];
-      if ((OpensDropDown(b) && !Split(s, b)) || onArrow) {
-        s.pressed = -1;
-        DropDown(h, s, index);
-        return 0;
-      }
-      s.pressed = index;
-      s.buttons[static_cast<std::size_t>(index)].tb.fsState |= TBSTATE_PRESSED;
+    case TB_SETSTATE:
+      return SetButtonState(s, msg, wParam, lParam);
+    case TB_ISBUTTONENABLED:
+      return IsButtonEnabled(s, wParam);
+    case TB_GETSTATE:
+      return GetButtonState(s, wParam);
+    case TB_SETPARENT:
+      return SetNotifyTarget(h, s, wParam);
+    case WM_LBUTTONDOWN:
+      MouseDown(h, s, lParam);
       return 0;
-    }
-    case WM_LBUTTONUP: {
-      const int pressed = s.pressed;
-      s.pressed = -1;
-      if (pressed < 0 || static_cast<std::size_t>(pressed) >= s.buttons.size()) return 0;
-      Button& b = s.buttons[static_cast<std::size_t>(pressed)];
-      b.tb.fsState &= static_cast<BYTE>(~TBSTATE_PRESSED);
-      bool onArrow = false;
-      if (HitTest(s, StyleOf(h), PointOf(lParam), onArrow) != pressed || onArrow || !Clickable(b)) return 0;
-      if (b.tb.fsStyle & BTNS_CHECK) b.tb.fsState ^= TBSTATE_CHECKED;
-      const HWND target = NotifyTarget(h, s);
-      if (target != nullptr) {
-        SendMessageA(target, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(b.tb.idCommand), BN_CLICKED),
-                     reinterpret_cast<LPARAM>(h));
-      }
+    case WM_LBUTTONUP:
+      MouseUp(h, s, lParam);
       return 0;
-    }
     default:
       return DefWindowProcA(h, msg, wParam, lParam);
   }

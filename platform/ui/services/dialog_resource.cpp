@@ -3,7 +3,7 @@
 #include <map>
 #include <utility>
 
-#include "platform/com/module_loader.h"
+#include "platform/system/module_loader.h"
 #include "platform/ui/controls/button.h"
 #include "platform/ui/controls/combobox.h"
 #include "platform/ui/controls/edit.h"
@@ -124,7 +124,7 @@ std::shared_ptr<const DialogTemplate> FindDialogTemplate(HINSTANCE module, int i
   bool foreignModule = false;
   for (const auto& [key, tmpl] : r.foreign) {
     if (key.first == module) {
-      foreignModule = !platform::com::IsLoadedModule(module);
+      foreignModule = !platform::system::IsLoadedModule(module);
       break;
     }
   }

@@ -12,7 +12,7 @@ const HINSTANCE kBrowserResources = reinterpret_cast<HINSTANCE>(static_cast<std:
 
 void RegisterLibraries() {
   static std::once_flag once;
-  std::call_once(once, [] { platform::com::RegisterBuiltInLibrary("SHDOCLC.DLL", kBrowserResources); });
+  std::call_once(once, [] { platform::system::RegisterBuiltInLibrary("SHDOCLC.DLL", kBrowserResources); });
 }
 
 // Known to the loader before anything can ask for it by name.
@@ -30,12 +30,12 @@ HINSTANCE BrowserResourceModule() {
   return kBrowserResources;
 }
 
-int LibraryLoadCount(HMODULE module) { return platform::com::LibraryLoadCount(module); }
+int LibraryLoadCount(HMODULE module) { return platform::system::LibraryLoadCount(module); }
 
 namespace detail {
 
 bool IsForeignModule(HINSTANCE module) {
-  if (module == nullptr || platform::com::IsLoadedModule(module)) return false;
+  if (module == nullptr || platform::system::IsLoadedModule(module)) return false;
   return module == kBrowserResources || Foreign().count(module) != 0;
 }
 

@@ -5,7 +5,7 @@
 // resources (menus, images) while the program holds it.
 
 #include "platform/base/win_types.h"
-#include "platform/com/module_loader.h"
+#include "platform/system/module_loader.h"
 
 namespace platform::ui {
 

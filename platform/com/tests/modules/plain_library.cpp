@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/com/module_loader.h"
+#include "platform/system/module_loader.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "platform/com/atlcom.h"
-#include "platform/com/module_loader.h"
 #include "platform/com/tests/sample_server.h"
+#include "platform/system/module_loader.h"
 #include "platform/system/version.h"
 #include "platform/ui/services/messagebox.h"
 #include "platform/ui/windowing/keyboard.h"
@@ -35,10 +35,10 @@ struct Life {
   Life() {
     Trace("construct");
     std::vector<char> path(4096);
-    const DWORD n = GetModuleFileNameA(platform::com::ModuleBeingLoaded(), path.data(),
+    const DWORD n = GetModuleFileNameA(platform::system::ModuleBeingLoaded(), path.data(),
                                        static_cast<DWORD>(path.size()));
     g_constructedAs.assign(path.data(), n);
-    platform::com::RegisterRegistryResource(platform::com::ModuleBeingLoaded(), kRegistryResource,
+    platform::com::RegisterRegistryResource(platform::system::ModuleBeingLoaded(), kRegistryResource,
                                             std::string("HKCR { ForceRemove '") + kRegisteredKey +
                                                 "' = s '%MODULE%' }");
     if (const char* greeting = std::getenv(kGreetingVariable)) {

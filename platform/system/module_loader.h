@@ -7,7 +7,7 @@
 // the browser's context-menu library).
 //
 // LoadLibraryA opens the file (its static construction runs then, with
-// platform::com::ModuleBeingLoaded() naming the new handle and the handle
+// platform::system::ModuleBeingLoaded() naming the new handle and the handle
 // already knowing its file name), then calls DllMain(handle,
 // DLL_PROCESS_ATTACH, NULL). A FALSE answer refuses the load: DllMain hears
 // DLL_PROCESS_DETACH, the file is closed again and LoadLibraryA gives NULL
@@ -22,11 +22,16 @@
 #include <string>
 
 #include "platform/base/win_types.h"
-#include "platform/com/unknown.h"
 
 // Marks a module's entry point: exported under its C name. Modules are built
 // with hidden visibility, so that nothing else leaves them.
 #define HV_MODULE_EXPORT extern "C" __attribute__((visibility("default")))
+
+// What DllMain hears.
+constexpr DWORD DLL_PROCESS_DETACH = 0;
+constexpr DWORD DLL_PROCESS_ATTACH = 1;
+constexpr DWORD DLL_THREAD_ATTACH = 2;
+constexpr DWORD DLL_THREAD_DETACH = 3;
 
 // A path with a directory opens that file; a bare name is looked for among
 // the platform's own libraries ("SHDOCLC.DLL"; a name without an extension
@@ -40,7 +45,14 @@ BOOL FreeLibrary(HMODULE hLibModule);
 // ERROR_PROC_NOT_FOUND otherwise (ordinals too).
 FARPROC GetProcAddress(HMODULE hModule, LPCSTR lpProcName);
 
-namespace platform::com {
+namespace platform::system {
+
+// The handle of the module whose static construction runs now: the loader
+// sets it around a load, so that code running then learns its module's
+// handle. nullptr (the program) otherwise.
+HMODULE ModuleBeingLoaded();
+void SetModuleBeingLoaded(HMODULE module);
+
 
 // A library the platform provides itself under this file name: it has no
 // code, only the resources registered for its handle.
@@ -51,17 +63,8 @@ int LibraryLoadCount(HMODULE module);
 // A module loaded from a file and not yet unloaded.
 bool IsLoadedModule(HMODULE module);
 
-// The class object of clsid from the in-process server at path (a class's
-// InprocServer32): the module is loaded and its DllGetClassObject asked for
-// IClassFactory. On success the module stays loaded for the caller, who
-// frees it with FreeLibrary once the factory and its objects are gone. On
-// failure nothing stays loaded: the load's error as HRESULT_FROM_WIN32, that
-// of ERROR_PROC_NOT_FOUND for a module without DllGetClassObject, or
-// DllGetClassObject's own result.
-HRESULT GetClassObjectFromModule(LPCSTR path, REFCLSID clsid, IClassFactory** factory, HMODULE* module);
-
 // Tests: every module still loaded is unloaded (DllMain hears the detach)
 // and the platform's libraries count no loads.
 void UnloadAllModules();
 
-}  // namespace platform::com
+}  // namespace platform::system

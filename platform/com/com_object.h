@@ -1,12 +1,12 @@
 #pragma once
-// The base of the browser's own COM objects: a reference count, and
-// QueryInterface over the interfaces the object lists (the first is the one
-// IUnknown leads to). An object that answers an interface only in some
-// states overrides Find.
+// The base of the platform's and the program's own COM objects: a reference
+// count, and QueryInterface over the interfaces the object lists (the first
+// is the one IUnknown leads to). An object that answers an interface only in
+// some states overrides Find.
 
 #include "platform/com/atlbase.h"
 
-namespace platform::browser {
+namespace platform::com {
 
 template <class Primary, class... Others>
 class ComObject : public Primary, public Others... {
@@ -39,8 +39,8 @@ class ComObject : public Primary, public Others... {
   virtual IUnknown* Find(REFIID riid) {
     if (riid == IID_IUnknown) return Identity();
     IUnknown* found = nullptr;
-    ((found == nullptr && riid == platform::com::IidOf<Primary>() ? found = static_cast<Primary*>(this) : found), ...,
-     (found == nullptr && riid == platform::com::IidOf<Others>() ? found = static_cast<Others*>(this) : found));
+    ((found == nullptr && riid == IidOf<Primary>() ? found = static_cast<Primary*>(this) : found), ...,
+     (found == nullptr && riid == IidOf<Others>() ? found = static_cast<Others*>(this) : found));
     return found;
   }
 
@@ -86,4 +86,12 @@ HRESULT HandOut(I* object, I** out) {
   return S_OK;
 }
 
+}  // namespace platform::com
+
+// The browser's objects were the first to be built on it and name it as
+// their own.
+namespace platform::browser {
+using platform::com::ComObject;
+using platform::com::DispatchObject;
+using platform::com::HandOut;
 }  // namespace platform::browser

@@ -1,4 +1,4 @@
-#include "platform/com/module_loader.h"
+#include "platform/system/module_loader.h"
 
 #include <dlfcn.h>
 #include <link.h>
@@ -11,14 +11,12 @@
 #include <vector>
 
 #include "platform/base/strings.h"
-#include "platform/com/atlmodule.h"
 #include "platform/system/version.h"
 
-namespace platform::com {
+namespace platform::system {
 namespace {
 
 using DllMainProc = BOOL (*)(HINSTANCE, DWORD, LPVOID);
-using DllGetClassObjectProc = HRESULT (*)(REFCLSID, REFIID, LPVOID*);
 
 struct Module {
   void* library = nullptr;  // the dlopen handle
@@ -30,6 +28,8 @@ struct BuiltIn {
   HMODULE handle = nullptr;
   int loads = 0;
 };
+
+HMODULE g_loading = nullptr;
 
 struct Loader {
   // Held while a module's code runs for a load or an unload, as the loader
@@ -108,7 +108,7 @@ void Unload(Loader& l, HMODULE handle) {
   // Static destruction runs here, while the handle still names the module.
   dlclose(library);
   l.modules.erase(handle);
-  platform::system::ForgetModuleFileName(handle);
+  ForgetModuleFileName(handle);
 }
 
 HMODULE LoadModuleFile(Loader& l, const std::string& path) {
@@ -132,17 +132,17 @@ HMODULE LoadModuleFile(Loader& l, const std::string& path) {
 
   const HMODULE handle = NewHandle(l);
   // Static construction may already ask for the module's file.
-  platform::system::RegisterModuleFileName(handle, hasDirectory ? FullPath(path) : path);
+  RegisterModuleFileName(handle, hasDirectory ? FullPath(path) : path);
   const HMODULE outer = ModuleBeingLoaded();
   SetModuleBeingLoaded(handle);
   void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (library == nullptr) {
     SetModuleBeingLoaded(outer);
-    platform::system::ForgetModuleFileName(handle);
+    ForgetModuleFileName(handle);
     SetLastError(hasDirectory ? ERROR_BAD_EXE_FORMAT : ERROR_MOD_NOT_FOUND);
     return nullptr;
   }
-  if (!hasDirectory) platform::system::RegisterModuleFileName(handle, LoadedPath(library, path));
+  if (!hasDirectory) RegisterModuleFileName(handle, LoadedPath(library, path));
   l.modules[handle] = Module{library, 1};
 
   BOOL attached = TRUE;
@@ -157,6 +157,9 @@ HMODULE LoadModuleFile(Loader& l, const std::string& path) {
 }
 
 }  // namespace
+
+HMODULE ModuleBeingLoaded() { return g_loading; }
+void SetModuleBeingLoaded(HMODULE module) { g_loading = module; }
 
 void RegisterBuiltInLibrary(const std::string& fileName, HMODULE handle) {
   Loader& l = L();
@@ -184,32 +187,6 @@ bool IsLoadedModule(HMODULE module) {
   return l.modules.count(module) != 0;
 }
 
-HRESULT GetClassObjectFromModule(LPCSTR path, REFCLSID clsid, IClassFactory** factory, HMODULE* module) {
-  if (factory == nullptr || module == nullptr) return E_POINTER;
-  *factory = nullptr;
-  *module = nullptr;
-  const HMODULE loaded = LoadLibraryA(path);
-  if (loaded == nullptr) {
-    const DWORD error = GetLastError();
-    return error != ERROR_SUCCESS ? HRESULT_FROM_WIN32(static_cast<LONG>(error)) : E_FAIL;
-  }
-  auto getClassObject = reinterpret_cast<DllGetClassObjectProc>(GetProcAddress(loaded, "DllGetClassObject"));
-  if (getClassObject == nullptr) {
-    FreeLibrary(loaded);
-    return HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND);
-  }
-  void* object = nullptr;
-  HRESULT hr = getClassObject(clsid, IID_IClassFactory, &object);
-  if (SUCCEEDED(hr) && object == nullptr) hr = E_UNEXPECTED;
-  if (FAILED(hr)) {
-    FreeLibrary(loaded);
-    return hr;
-  }
-  *factory = static_cast<IClassFactory*>(object);
-  *module = loaded;
-  return hr;
-}
-
 void UnloadAllModules() {
   Loader& l = L();
   std::lock_guard lock(l.lock);
@@ -219,9 +196,9 @@ void UnloadAllModules() {
   }
 }
 
-}  // namespace platform::com
+}  // namespace platform::system
 
-using namespace platform::com;
+using namespace platform::system;
 
 HMODULE LoadLibraryA(LPCSTR lpLibFileName) {
   if (lpLibFileName == nullptr) {
