@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/browser/end_tag_scan.h"
+#include "platform/browser/nesting_scan.h"
 #include "platform/browser/text_util.h"
 
 namespace platform::browser {
@@ -224,6 +225,9 @@ std::shared_ptr<Document> DocumentBuilder::NewDocument(std::string url, Document
 void DocumentBuilder::MakeNonHtml(Document& document) { document.html_ = false; }
 
 void DocumentBuilder::Build(Document& document, std::string_view html) {
+  // The parser's time grows with the square of the nesting; a page past
+  // what browsers keep stays empty, as one that did not load.
+  if (NestsTooDeep(html)) html = {};
   ParseOutput output(html);
   if (!output.get() || !output.get()->document) return;
 
