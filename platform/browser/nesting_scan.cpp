@@ -331,11 +331,18 @@ std::size_t SkipRawText(std::string_view s, std::size_t i, std::string_view name
 // costs the same at any depth.
 enum Namespace { kHtml, kSvg, kMathMl };
 
+const std::string kSelect = "select";
+
 class OpenElements {
  public:
   OpenElements() { frames_.emplace_back(); }
 
   std::size_t Size() const { return stack_.size(); }
+  // How many selects are open.
+  std::size_t Selects() const {
+    auto it = positions_.find(kSelect);
+    return it == positions_.end() ? 0 : it->second.size();
+  }
   // The open elements, those that the parser may open again, and html and
   // body, which the parser always adds.
   std::size_t Bound() const { return 2 + stack_.size() + pending_; }
@@ -643,8 +650,9 @@ class Scan {
   // again: those of inline content.
   static bool Reopens(const std::string &name, std::uint32_t traits) {
     if (!(traits & kSpecial))
-      return name != "rb" && name != "rp" && name != "rt" && name != "rtc" && name != "tr" && name != "optgroup" &&
-             name != "option";
+      return std::string_view(name) != "rb" && std::string_view(name) != "rp" && std::string_view(name) != "rt" &&
+             std::string_view(name) != "rtc" && std::string_view(name) != "tr" &&
+             std::string_view(name) != "optgroup" && std::string_view(name) != "option";
     static const char *const kInline[] = {"applet", "marquee", "object", "area",   "br",     "embed", "img",
                                           "keygen", "wbr",     "input",  "select", "button", "xmp"};
     return std::any_of(std::begin(kInline), std::end(kInline), [&](const char *n) { return name == n; });
@@ -668,7 +676,7 @@ class Scan {
   std::size_t StartTag(std::string_view tag, std::size_t end) {
     const std::string &name = name_;
     std::uint32_t traits = TraitsOf(name);
-    if (open_.InForeign() && (traits & kBreaksOut) && (name != "font" || fontBreaksOut_)) {
+    if (open_.InForeign() && (traits & kBreaksOut) && (std::string_view(name) != "font" || fontBreaksOut_)) {
       // The parser closes the SVG or MathML elements and reads the tag as
       // HTML.
       while (!open_.frozen_ && open_.InForeign()) open_.PopTo(static_cast<long>(open_.Size()) - 1);
@@ -685,35 +693,37 @@ class Scan {
     if (InSelect()) {
       // The parser drops most tags in a select, and reads what they hold
       // as markup; they are counted as opened, and nothing else is closed.
-      if (name == "option" || name == "optgroup") {
+      if (std::string_view(name) == "option" || std::string_view(name) == "optgroup") {
         if (open_.Top() == "option") open_.PopTo(static_cast<long>(open_.Size()) - 1);
-        if (name == "optgroup" && open_.Top() == "optgroup") open_.PopTo(static_cast<long>(open_.Size()) - 1);
+        if (std::string_view(name) == "optgroup" && open_.Top() == "optgroup")
+          open_.PopTo(static_cast<long>(open_.Size()) - 1);
         open_.Push(name, traits);
         return end;
       }
-      const bool tablePart = (traits & (kCell | kSection)) || name == "tr" || name == "caption" || name == "table";
-      if (name == "select") {
+      const bool tablePart = (traits & (kCell | kSection)) || std::string_view(name) == "tr" ||
+                             std::string_view(name) == "caption" || std::string_view(name) == "table";
+      if (std::string_view(name) == "select") {
         open_.PopTo(open_.Nearest("select", 0));
         return end;
       }
-      if (name == "input" || name == "keygen" || name == "textarea" ||
-          (tablePart && open_.Nearest("table", kTableScope) >= 0)) {
+      if (std::string_view(name) == "input" || std::string_view(name) == "keygen" ||
+          std::string_view(name) == "textarea" || (tablePart && open_.Nearest("table", kTableScope) >= 0)) {
         open_.PopTo(open_.Nearest("select", 0));
         // and on as outside it
-      } else if (name == "script") {
+      } else if (std::string_view(name) == "script") {
         Note(1);
         return PastEndTag(SkipRawText(s_, end, name));
       } else {
         // Counted as opened, though no rule finds it: only the select's
         // end closes it.
-        if (name == "template")
+        if (std::string_view(name) == "template")
           open_.Push(name, traits);
         else if (!(traits & (kVoid | kNoPush)))
           open_.Push(std::string(), 0);
         return end;
       }
     }
-    if (name == "plaintext") {
+    if (std::string_view(name) == "plaintext") {
       // What follows is text, unless the parser drops the tag where it
       // stands (in a template); read on as markup either way.
       CloseP();
@@ -721,7 +731,7 @@ class Scan {
       return end;
     }
     if (traits & kRawText) {
-      if (name == "xmp") CloseP();
+      if (std::string_view(name) == "xmp") CloseP();
       Note(1);
       // In a template some modes drop the tag and read its text as markup.
       if (open_.TopWith(kTemplate) >= 0) {
@@ -731,8 +741,9 @@ class Scan {
       }
       return PastEndTag(SkipRawText(s_, end, name));
     }
-    const bool tablePart =
-        (traits & (kCell | kSection)) || name == "tr" || name == "caption" || name == "colgroup" || name == "col";
+    const bool tablePart = (traits & (kCell | kSection)) || std::string_view(name) == "tr" ||
+                           std::string_view(name) == "caption" || std::string_view(name) == "colgroup" ||
+                           std::string_view(name) == "col";
     // Outside tables and templates the parser drops these.
     if (tablePart && open_.TopWith(kTableScope) < 0) return end;
     if (tablePart && open_.Nearest("table", kTableScope) < 0) {
@@ -742,35 +753,35 @@ class Scan {
       open_.Push(name, traits);
       return end;
     }
-    if (name == "table") {
+    if (std::string_view(name) == "table") {
       // A table straight inside a table (not in one of its cells) ends it.
       long table = open_.Nearest("table", kTableScope);
       if (table >= 0 && open_.NearestOf({"td", "th", "caption"}, 0) < table) open_.PopTo(table);
-    } else if (name == "li") {
+    } else if (std::string_view(name) == "li") {
       long li = open_.Nearest("li", kLiBarrier);
       if (li >= 0) open_.PopTo(li);
-    } else if (name == "dd" || name == "dt") {
+    } else if (std::string_view(name) == "dd" || std::string_view(name) == "dt") {
       long item = open_.NearestOf({"dd", "dt"}, kLiBarrier);
       if (item >= 0) open_.PopTo(item);
-    } else if (name == "option" || name == "optgroup") {
+    } else if (std::string_view(name) == "option" || std::string_view(name) == "optgroup") {
       if (open_.Size() > 0 && open_.Top() == "option") open_.PopTo(static_cast<long>(open_.Size()) - 1);
-    } else if (name == "a" || name == "nobr") {
-      if (name == "nobr") open_.Reconstruct();
+    } else if (std::string_view(name) == "a" || std::string_view(name) == "nobr") {
+      if (std::string_view(name) == "nobr") open_.Reconstruct();
       EndFormatting(name, false);
-    } else if (name == "button") {
+    } else if (std::string_view(name) == "button") {
       long button = open_.Nearest("button", kScope);
       if (button >= 0) open_.PopTo(button);
     } else if (traits & kCell) {
       long cell = open_.NearestOf({"td", "th"}, kTableScope);
       if (cell >= 0) open_.PopTo(cell);
       RowFor();
-    } else if (name == "tr") {
+    } else if (std::string_view(name) == "tr") {
       long row = open_.Nearest("tr", kTableScope);
       if (row >= 0) open_.PopTo(row);
       SectionFor();
-    } else if ((traits & kSection) || name == "caption" || name == "colgroup") {
+    } else if ((traits & kSection) || std::string_view(name) == "caption" || std::string_view(name) == "colgroup") {
       ClearToTable();
-    } else if (name == "col") {
+    } else if (std::string_view(name) == "col") {
       ClearToTable();
       if (open_.Nearest("table", kTableScope) >= 0) open_.Push("colgroup", TraitsOf("colgroup"), {});
     }
@@ -779,7 +790,7 @@ class Scan {
     if (Reopens(name, traits)) open_.Reconstruct();
     if ((traits & kVoid) || ((traits & kForeignRoot) && selfClosing_)) {
       // An isindex becomes a form with a label around its input.
-      Note(name == "isindex" ? 3 : 1);
+      Note(std::string_view(name) == "isindex" ? 3 : 1);
       return end;
     }
     open_.Push(name, traits, (traits & kFormatting) ? std::string(tag) : std::string());
@@ -846,6 +857,7 @@ class Scan {
 
   // Whether the parser reads tags with the rules of a select.
   bool InSelect() const {
+    if (open_.Selects() == 0) return false;
     long select = open_.Nearest("select", 0);
     return select >= 0 && open_.TopWith(kTemplate) < select && !open_.InForeign();
   }
@@ -856,37 +868,39 @@ class Scan {
     if (InSelect()) {
       const long select = open_.Nearest("select", 0);
       long at = -1;
-      if (name == "option" || name == "optgroup" || name == "select") {
+      if (std::string_view(name) == "option" || std::string_view(name) == "optgroup" ||
+          std::string_view(name) == "select") {
         at = open_.Nearest(name, 0);
-      } else if ((traits & (kCell | kSection)) || name == "table" || name == "tr" || name == "caption") {
+      } else if ((traits & (kCell | kSection)) || std::string_view(name) == "table" || std::string_view(name) == "tr" ||
+                 std::string_view(name) == "caption") {
         at = open_.Nearest(name, kTableScope);
       }
-      const bool item = name == "option" || name == "optgroup";
+      const bool item = std::string_view(name) == "option" || std::string_view(name) == "optgroup";
       if (at >= 0 && (!item || at > select)) open_.PopTo(at);
       return;
     }
     if (traits & kNoPush) return;
-    if (name == "br") {
+    if (std::string_view(name) == "br") {
       Note(1);  // read as <br>
       return;
     }
     long at = -1;
-    if (name == "p") {
+    if (std::string_view(name) == "p") {
       at = open_.Nearest("p", kButtonScope);
       // With none open the parser makes an empty one.
       if (at < 0) Note(1);
-    } else if (name == "li") {
+    } else if (std::string_view(name) == "li") {
       at = open_.Nearest("li", kListScope);
-    } else if (name == "form" || name == "frameset") {
+    } else if (std::string_view(name) == "form" || std::string_view(name) == "frameset") {
       if (open_.Size() > 0 && open_.Top() == "form") at = static_cast<long>(open_.Size()) - 1;
     } else if (traits & kHeading) {
       at = open_.NearestOf({"h1", "h2", "h3", "h4", "h5", "h6"}, kScope);
-    } else if ((traits & (kCell | kSection)) || name == "table" || name == "tr" || name == "caption" ||
-               name == "colgroup") {
+    } else if ((traits & (kCell | kSection)) || std::string_view(name) == "table" || std::string_view(name) == "tr" ||
+               std::string_view(name) == "caption" || std::string_view(name) == "colgroup") {
       // Inside a table only: a template's parts stay open (see StartTag).
       at = open_.Nearest(name, kTableScope);
       const long table = open_.Nearest("table", kTableScope);
-      if (name != "table" && (table < 0 || at <= table)) at = -1;
+      if (std::string_view(name) != "table" && (table < 0 || at <= table)) at = -1;
     } else if (traits & kScopedEnd) {
       at = open_.Nearest(name, kScope);
     } else if (traits & kFormatting) {
