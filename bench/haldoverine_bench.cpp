@@ -31,6 +31,7 @@
 #include "database/global_user_entry.h"
 #include "database/littlebigdatabase.h"
 #include "database/url_entry.h"
+#include "platform/browser/nesting_scan.h"
 #include "platform/browser/page_loader.h"
 #include "platform/browser/web_browser.h"
 
@@ -94,6 +95,17 @@ void PrintFigure(const std::string& name, const Timing& t, double goal, const st
   const bool ok = ratio <= goal;
   if (!ok) ++g_misses;
   std::printf("%-28s %12.3f %12.3f %8.2f %8.2f  %-4s %s\n", name.c_str(), t.value, t.floor, ratio, goal,
+              ok ? "ok" : "MISS", note.c_str());
+  std::fflush(stdout);
+}
+
+// A line for a figure held to a time of its own (its goal in milliseconds),
+// with its floor beside it for scale.
+void PrintWithin(const std::string& name, const Timing& t, double goalMs, const std::string& note) {
+  const double ratio = t.floor > 0 ? t.value / t.floor : 0;
+  const bool ok = t.value <= goalMs;
+  if (!ok) ++g_misses;
+  std::printf("%-28s %12.3f %12.3f %8.2f %8.2f  %-4s %s\n", name.c_str(), t.value, t.floor, ratio, goalMs,
               ok ? "ok" : "MISS", note.c_str());
   std::fflush(stdout);
 }
@@ -294,6 +306,68 @@ void PageFigure(bench::Sandbox&) {
   platform::browser::DiscardPendingNavigations();
 }
 
+// Deeply nested pages: the deepest one shown (2 MB of paragraphs at the
+// limit, its login form at the bottom), against gumbo's bare parse; and one
+// nested 400,000 deep, refused, against one read of its bytes (gumbo itself
+// would take minutes). Both are held to 2 s whatever their floor.
+void DepthFigures() {
+  const std::string form = "<form action=/in><input name=user><input type=password name=pass></form>";
+  std::string deepest = "<html><body>";
+  // html, body, the divs and the form: the deepest nesting shown.
+  for (std::size_t i = 0; i + 4 < platform::browser::kMaxNestingDepth; ++i) deepest += "<div>";
+  while (deepest.size() < 2 * 1024 * 1024) deepest += "<p>text</p>";
+  deepest += form;
+  std::string tooDeep = "<html><body>";
+  for (int i = 0; i < 400000; ++i) tooDeep += "<div>";
+  tooDeep += form;
+  if (platform::browser::NestsTooDeep(deepest) || !platform::browser::NestsTooDeep(tooDeep))
+    Fail("the depth pages are not on the two sides of the limit");
+
+  platform::browser::TextPageLoader pages;
+  pages.Add("https://deep.example.test/", deepest);
+  pages.Add("https://deeper.example.test/", tooDeep);
+  platform::browser::SetPageLoader(&pages);
+  CComObject<Cmorvidex>* made = nullptr;
+  if (FAILED(CComObject<Cmorvidex>::CreateInstance(&made))) {
+    Fail("cannot create the browser helper");
+    return;
+  }
+  CComPtr<CComObject<Cmorvidex>> helper(made);
+  {
+    platform::browser::BrowserWindow browser;
+    helper->m_spWebBrowser2 = browser.Browser();
+    helper->m_hWndBrowser = browser.Window();
+    const auto process = [&](const char* url) {
+      if (!browser.LoadNow(url)) Fail(std::string("the page did not load: ") + url);
+      platform::browser::RunPendingNavigations();
+      helper->HandleHtmlPage(1);
+    };
+    int candidates = 0;
+    const Timing shown = Measure(
+        5, [] {}, [&] { process("https://deep.example.test/"); }, [&] { BareParse(deepest); });
+    helper->CountValidForms(&candidates);
+    if (candidates != 1) Fail("the deepest page's login form was not found");
+    PrintWithin("deepest page shown (" + std::to_string(deepest.size() / 1024) + " KB)", shown, 2000,
+                "(nested " + std::to_string(platform::browser::kMaxNestingDepth) + " deep, " +
+                    std::to_string(candidates) + " candidate form; goal 2000 ms; floor: gumbo's parse)");
+    const Timing refused = Measure(
+        5, [] {}, [&] { process("https://deeper.example.test/"); },
+        [&] {
+          if (std::count(tooDeep.begin(), tooDeep.end(), '<') == 0) Fail("the page has no tags");
+        });
+    helper->CountValidForms(&candidates);
+    if (candidates != 0) Fail("the page nested too deep was shown");
+    PrintWithin("page nested too deep (" + std::to_string(tooDeep.size() / 1024) + " KB)", refused, 2000,
+                "(400000 deep, refused; goal 2000 ms; floor: one read of its bytes)");
+    browser.Close();
+    helper->m_spWebBrowser2.Release();
+    helper->m_hWndBrowser = nullptr;
+  }
+  g_bKeyboardHookInstalled = 0;
+  platform::browser::SetPageLoader(nullptr);
+  platform::browser::DiscardPendingNavigations();
+}
+
 void Growths(CLittleBigDataBase& db, const std::string& urlPath);
 
 long MaxRssKilobytes() {
@@ -327,7 +401,10 @@ int Run(const std::vector<std::string>& parts) {
     PrintFigure("store (10000 records)", main.store, 3.0);
   }
   if (Wanted(parts, "session")) SessionFigures(db, userPath);
-  if (Wanted(parts, "page")) PageFigure(sandbox);
+  if (Wanted(parts, "page")) {
+    PageFigure(sandbox);
+    DepthFigures();
+  }
   if (Wanted(parts, "growth")) Growths(db, urlPath);
 
   if (sandbox.UnexpectedBoxes() != 0) Fail(std::to_string(sandbox.UnexpectedBoxes()) + " unexpected boxes");

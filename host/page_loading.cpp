@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "platform/base/visible_text.h"
+#include "platform/browser/nesting_scan.h"
 
 namespace host {
 
@@ -31,9 +32,16 @@ std::optional<platform::browser::FetchedPage> FetcherPageLoader::Load(const plat
     failed_ = true;
     return std::nullopt;
   }
+  platform::browser::FetchedPage page = PageOf(response, request.url);
+  if (page.html && platform::browser::NestsTooDeep(page.body)) {
+    if (first)
+      firstError_ = "Cannot load " + platform::Visible(request.url) + ": " + platform::browser::TooDeepReason();
+    failed_ = true;
+    return std::nullopt;
+  }
   if (first) firstStatus_ = response.status;
   ++loaded_;
-  return PageOf(response, request.url);
+  return page;
 }
 
 }  // namespace host

@@ -16,7 +16,8 @@ class FetcherPageLoader final : public platform::browser::PageLoader {
   std::optional<platform::browser::FetchedPage> Load(const platform::browser::PageRequest& request) override;
 
   // Why the first load since Clear gave no page: the address and the
-  // fetcher's reason, one line for a person; empty when none failed.
+  // fetcher's reason (or that the page nests too deep to be shown), one line
+  // for a person; empty when none failed.
   const std::string& FirstError() const { return firstError_; }
   // The HTTP status of the first page loaded since Clear (error pages load
   // too); 0 when none was.

@@ -274,6 +274,38 @@ TEST_F(HostTest, FramesAreShownAndLoadTheirOwnPages) {
   EXPECT_EQ(Say("back"), "There is no page before this one.\n");
 }
 
+// The parser's time grows with the square of the nesting: a page nested past
+// the limit is refused with one line, and one at the limit is shown as ever.
+TEST_F(HostTest, APageNestedTooDeepIsRefusedWithOneLine) {
+  const auto nested = [](int depth) {
+    std::string html;
+    for (int i = 0; i < depth; ++i) html += "<div>";
+    return html + "<form action=/in><input name=user><input type=password name=pass></form>";
+  };
+  // html, body, the divs and the form: 512 levels.
+  pages_.SetPage("https://a.test/deep", nested(508));
+  pages_.SetPage("https://a.test/deeper", nested(509));
+  pages_.SetPage("https://a.test/far", nested(400000));
+  EXPECT_EQ(Say("open https://a.test/deep"),
+            "Window 1: https://a.test/deep\n"
+            "  Form 1 (GET https://a.test/in):\n"
+            "    1. text user = \"\"\n"
+            "    2. password pass = \"\"\n");
+  for (const char* url : {"https://a.test/deeper", "https://a.test/far"}) {
+    EXPECT_EQ(Say(std::string("open ") + url),
+              std::string("Cannot load ") + url + ": the page nests its elements more than 512 deep\n");
+  }
+  // The page shown before stays.
+  EXPECT_NE(Say("show").find("Window 1: https://a.test/deep\n"), std::string::npos);
+  // A frame nested too deep stays empty, and its page still shows.
+  pages_.SetPage("https://a.test/framed", "<input name=top><iframe src=/deeper></iframe>");
+  EXPECT_EQ(Say("open https://a.test/framed"),
+            "Window 1: https://a.test/framed\n"
+            "  Outside forms:\n"
+            "    1. text top = \"\"\n"
+            "  Frame 1: https://a.test/deeper\n");
+}
+
 // A page that sends its form twice in one go is gone once the first
 // response is shown: the second sending comes from nowhere and goes nowhere.
 TEST_F(HostTest, OnlyAPageStillShownSendsItsForm) {

@@ -3,10 +3,12 @@
 #include <gumbo.h>
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 #include <vector>
 
 #include "platform/browser/end_tag_scan.h"
+#include "platform/browser/nesting_scan.h"
 #include "platform/browser/text_util.h"
 
 namespace platform::browser {
@@ -194,13 +196,27 @@ class TreeWalk {
 
 // The "</form>" end tags that clear the parser's form element pointer.
 std::vector<std::size_t> FormPointerClears(std::string_view source, const SourceFacts& facts) {
+  // The ranges sorted, and merged where they overlap, so that a page of many
+  // selects and many end tags costs no more than their sum.
+  std::vector<std::pair<std::size_t, std::size_t>> ranges = facts.pointerKept;
+  std::sort(ranges.begin(), ranges.end());
+  std::vector<std::pair<std::size_t, std::size_t>> kept;
+  for (const auto& range : ranges) {
+    // Both are open ranges: ones that only touch leave the offset between.
+    if (!kept.empty() && range.first < kept.back().second)
+      kept.back().second = std::max(kept.back().second, range.second);
+    else
+      kept.push_back(range);
+  }
+  std::vector<std::size_t> foreignEnds = facts.foreignFormEnds;
+  std::sort(foreignEnds.begin(), foreignEnds.end());
   std::vector<std::size_t> clears;
   for (std::size_t offset : ScanEndTags(source, facts.opaque, "form")) {
-    bool kept = std::any_of(facts.pointerKept.begin(), facts.pointerKept.end(),
-                            [&](const auto& range) { return range.first < offset && offset < range.second; });
-    bool foreign =
-        std::find(facts.foreignFormEnds.begin(), facts.foreignFormEnds.end(), offset) != facts.foreignFormEnds.end();
-    if (!kept && !foreign) clears.push_back(offset);
+    auto after = std::lower_bound(kept.begin(), kept.end(), offset,
+                                  [](const auto& range, std::size_t at) { return range.first < at; });
+    bool inKept = after != kept.begin() && offset < std::prev(after)->second;
+    bool foreign = std::binary_search(foreignEnds.begin(), foreignEnds.end(), offset);
+    if (!inKept && !foreign) clears.push_back(offset);
   }
   return clears;
 }
@@ -224,6 +240,9 @@ std::shared_ptr<Document> DocumentBuilder::NewDocument(std::string url, Document
 void DocumentBuilder::MakeNonHtml(Document& document) { document.html_ = false; }
 
 void DocumentBuilder::Build(Document& document, std::string_view html) {
+  // The parser's time grows with the square of the nesting; a page past
+  // what browsers keep stays empty, as one that did not load.
+  if (NestsTooDeep(html)) html = {};
   ParseOutput output(html);
   if (!output.get() || !output.get()->document) return;
 

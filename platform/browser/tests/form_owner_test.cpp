@@ -137,6 +137,10 @@ const OwnerCase kOwnerCases[] = {
     {"\"</form>\" inside a select is ignored",
      "<form><select name=s></form><option>x</select><input name=a></form><input name=b>",
      {{0, 0, "select", "s"}, {0, 1, "text", "a"}, {-1, -1, "text", "b"}}},
+    {"selects side by side, one inside a template: \"</form>\" counts only outside them all",
+     "<form><select name=s></form></select><template><select></form></select></form></template>"
+     "<select name=u></form></select></form><input name=a>",
+     {{0, 0, "select", "s"}, {0, 1, "select", "u"}, {-1, -1, "text", "a"}}},
     {"template contents are not part of the page",
      "<form><template><input name=t></form></template><input name=a></form><input name=b>",
      {{0, 0, "text", "a"}, {-1, -1, "text", "b"}}},
