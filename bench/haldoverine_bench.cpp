@@ -31,6 +31,7 @@
 #include "database/global_user_entry.h"
 #include "database/littlebigdatabase.h"
 #include "database/url_entry.h"
+#include "platform/browser/fetch.h"
 #include "platform/browser/nesting_scan.h"
 #include "platform/browser/page_loader.h"
 #include "platform/browser/web_browser.h"
@@ -306,8 +307,8 @@ void PageFigure(bench::Sandbox&) {
   platform::browser::DiscardPendingNavigations();
 }
 
-// Deeply nested pages: the deepest one shown (2 MB of paragraphs at the
-// limit, its login form at the bottom), against gumbo's bare parse; and one
+// Deeply nested pages: the deepest one shown (as large as a fetch may be,
+// paragraphs at the nesting limit, its login form at the bottom), against gumbo's bare parse; and one
 // nested 400,000 deep, refused, against one read of its bytes (gumbo itself
 // would take minutes). Both are held to 2 s whatever their floor.
 void DepthFigures() {
@@ -315,7 +316,8 @@ void DepthFigures() {
   std::string deepest = "<html><body>";
   // html, body, the divs and the form: the deepest nesting shown.
   for (std::size_t i = 0; i + 4 < platform::browser::kMaxNestingDepth; ++i) deepest += "<div>";
-  while (deepest.size() < 2 * 1024 * 1024) deepest += "<p>text</p>";
+  const std::size_t largest = platform::browser::FetchLimits{}.maxBodyBytes - form.size();
+  while (deepest.size() + 11 <= largest) deepest += "<p>text</p>";
   deepest += form;
   std::string tooDeep = "<html><body>";
   for (int i = 0; i < 400000; ++i) tooDeep += "<div>";

@@ -60,7 +60,9 @@ struct FetchLimits {
   int maxRedirects = 10;
   long connectTimeoutMs = 15000;
   long timeoutMs = 60000;
-  std::size_t maxBodyBytes = 16u << 20;
+  // Far above any real login page, and small enough that the largest page
+  // taken is parsed and processed within two seconds.
+  std::size_t maxBodyBytes = 8u << 20;
 };
 
 class LocalSites;
