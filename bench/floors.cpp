@@ -176,7 +176,9 @@ bool NextRecord(const FileBytes& file, std::size_t offset, int fields, RecordVie
   for (int f = 0; f < fields; ++f) {
     std::size_t n = 0;
     const std::size_t digits = at;
-    while (at < file.size && text[at] >= '0' && text[at] <= '9') n = n * 10 + static_cast<std::size_t>(text[at++] - '0');
+    while (at < file.size && text[at] >= '0' && text[at] <= '9' && n <= file.size) {
+      n = n * 10 + static_cast<std::size_t>(text[at++] - '0');
+    }
     if (at == digits || at >= file.size || text[at++] != '\t' || n > file.size) return false;
     record.length[f] = n;
   }
