@@ -1,15 +1,12 @@
 #include "bench/bench_data.h"
 
-#include <fcntl.h>
-#include <nettle/arcfour.h>
-#include <nettle/md5.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <utility>
 
+#include "bench/floors.h"
 #include "database/data_codec.h"
 #include "database/global_user_entry.h"
 #include "database/littlebigdatabase.h"
@@ -21,7 +18,7 @@ namespace {
 
 // Enciphers a plain text into a record's slot and length.
 template <std::size_t N>
-void Seal(const KeyStream& stream, const std::string& plain, char (&slot)[N], std::int32_t& length) {
+void Seal(const floors::FieldKey& stream, const std::string& plain, char (&slot)[N], std::int32_t& length) {
   stream.Apply(plain.data(), slot, plain.size());
   length = static_cast<std::int32_t>(plain.size());
 }
@@ -38,25 +35,10 @@ unsigned Mix(unsigned x) {
 
 }  // namespace
 
-KeyStream::KeyStream() : stream_(kFieldBufferSize, 0) {
-  md5_ctx md5;
-  md5_init(&md5);
-  md5_update(&md5, std::strlen(kDefaultCipherPassphrase), reinterpret_cast<const uint8_t*>(kDefaultCipherPassphrase));
-  uint8_t digest[MD5_DIGEST_SIZE];
-  md5_digest(&md5, sizeof digest, digest);
-  arcfour_ctx rc4;
-  arcfour_set_key(&rc4, sizeof digest, digest);
-  arcfour_crypt(&rc4, stream_.size(), stream_.data(), stream_.data());
-}
-
-void KeyStream::Apply(const char* in, char* out, std::size_t size) const {
-  for (std::size_t i = 0; i < size; ++i) out[i] = static_cast<char>(in[i] ^ static_cast<char>(stream_[i]));
-}
-
 std::string UrlOwnerId(int u) { return std::to_string(1000 + u); }
 
 UrlTable MakeUrlTable(int records, int users) {
-  const KeyStream stream;
+  const floors::FieldKey stream(floors::FieldKey::InstalledPassphrase());
   CLittleBigDataBase db;
   auto entry = std::make_unique<CUrlEntry>();
   UrlTable table;
@@ -86,7 +68,7 @@ UrlTable MakeUrlTable(int records, int users) {
 }
 
 UserTable MakeUserTable(int users, const char* profile, const char* timestamp) {
-  const KeyStream stream;
+  const floors::FieldKey stream(floors::FieldKey::InstalledPassphrase());
   auto entry = std::make_unique<CGlobalUserEntry>();
   UserTable table;
   for (int i = 0; i < users; ++i) {
@@ -103,34 +85,6 @@ UserTable MakeUserTable(int users, const char* profile, const char* timestamp) {
     if (last) table.loggedOnId = userId;
   }
   return table;
-}
-
-long long DecipherTable(const std::string& text, int fields, const KeyStream& stream, std::string& lastFirst,
-                        std::string& lastSecond) {
-  const char* p = text.data();
-  const char* const end = p + text.size();
-  char plain[kFieldBufferSize];
-  long long sum = 0;
-  std::size_t lengths[record_framing::kMaxFields];
-  while (p < end) {
-    for (int f = 0; f < fields; ++f) {
-      std::size_t n = 0;
-      if (p >= end || *p < '0' || *p > '9') return -1;
-      while (p < end && *p >= '0' && *p <= '9') n = n * 10 + static_cast<std::size_t>(*p++ - '0');
-      if (p >= end || *p++ != '\t' || n > stream.Size()) return -1;
-      lengths[f] = n;
-    }
-    for (int f = 0; f < fields; ++f) {
-      if (static_cast<std::size_t>(end - p) < lengths[f] + 1) return -1;
-      stream.Apply(p, plain, lengths[f]);
-      sum += static_cast<unsigned char>(plain[0]) + static_cast<long long>(lengths[f]);
-      if (f == 0) lastFirst.assign(plain, lengths[f]);
-      if (f == 1) lastSecond.assign(plain, lengths[f]);
-      p += lengths[f] + 1;
-    }
-    if (p >= end || *p++ != '\n') return -1;
-  }
-  return sum;
 }
 
 bool ReadWholeFile(const std::string& path, std::string& text) {
@@ -150,19 +104,6 @@ bool WriteWholeFile(const std::string& path, const std::string& text) {
   if (f == nullptr) return false;
   const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
   return std::fclose(f) == 0 && ok;
-}
-
-bool RewriteFileSynced(const std::string& path) {
-  std::string text;
-  if (!ReadWholeFile(path, text)) return false;
-  const std::string temp = path + ".floor";
-  std::FILE* f = std::fopen(temp.c_str(), "wb");
-  if (f == nullptr) return false;
-  bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  ok = std::fflush(f) == 0 && ok;
-  ok = fsync(fileno(f)) == 0 && ok;
-  ok = std::fclose(f) == 0 && ok;
-  return ok && std::rename(temp.c_str(), path.c_str()) == 0;
 }
 
 namespace {
@@ -226,9 +167,21 @@ const char kNewsletterForm[] =
     "<form name=\"news\" action=\"/news\"><input type=\"text\" name=\"mail\"><input type=\"image\" src=\"go.png\">"
     "</form>\n";
 
+// Appends forms of the four kinds in turn until `made` reaches `upTo`.
+void AppendForms(std::string& html, int& made, int upTo) {
+  static const char* const kKinds[] = {kSearchForm, kLoginForm, kRegisterForm, kNewsletterForm};
+  for (; made < upTo; ++made) html += kKinds[made % 4];
+}
+
+// How many of `forms` a page should hold once it has `size` of its `target` bytes.
+int FormsBy(int forms, std::size_t size, std::size_t target) {
+  return static_cast<int>(static_cast<double>(forms) * static_cast<double>(std::min(size, target)) /
+                          static_cast<double>(target));
+}
+
 }  // namespace
 
-LoginSite MakeLoginSite(std::size_t approximateBytes) {
+LoginSite MakeLoginSite(std::size_t approximateBytes, int extraForms) {
   // The top page takes about two thirds, each frame a sixth.
   const std::size_t unit = approximateBytes / 6;
   LoginSite site;
@@ -241,21 +194,41 @@ LoginSite MakeLoginSite(std::size_t approximateBytes) {
   top += Style(120) + Script(80) + "</head>\n<body class=\"signin\">\n" + Navigation(60) + kSearchForm;
   top += "<div id=\"main\">\n<h1>Sign in</h1>\n" + std::string(kLoginForm) + kRegisterForm;
   top += "<iframe src=\"" + site.frameUrls[0] + "\" name=\"account\" width=\"400\"></iframe>\n";
+  // The extra forms: two thirds in the top page, a sixth in each frame,
+  // spread through their tables.
+  const int topForms = extraForms - 2 * (extraForms / 6);
+  const int frameForms = extraForms / 6;
+  int made = 0;
   for (int block = 0; top.size() < unit * 4; ++block) {
+    AppendForms(top, made, FormsBy(topForms, top.size(), unit * 4));
     top += "<h2>Offers " + std::to_string(block) + "</h2>\n" + Table(40, block);
   }
+  AppendForms(top, made, topForms);
   top += "<iframe src=\"" + site.frameUrls[1] + "\" name=\"offers\" width=\"300\"></iframe>\n";
   top += std::string(kNewsletterForm) + "</div>\n" + Script(20) + "</body></html>\n";
 
   std::string& account = site.frameHtml[0];
   account = "<html><head><title>Account</title>" + Style(30) + "</head><body>\n" + kLoginForm;
-  for (int block = 0; account.size() < unit; ++block) account += Table(20, 1000 + block);
+  made = 0;
+  for (int block = 0; account.size() < unit; ++block) {
+    AppendForms(account, made, FormsBy(frameForms, account.size(), unit));
+    account += Table(20, 1000 + block);
+  }
+  AppendForms(account, made, frameForms);
   account += "</body></html>\n";
 
   std::string& offers = site.frameHtml[1];
   offers = "<html><head><title>Offers</title>" + Script(30) + "</head><body>\n" + kSearchForm;
-  for (int block = 0; offers.size() < unit; ++block) offers += Table(20, 2000 + block);
+  made = 0;
+  for (int block = 0; offers.size() < unit; ++block) {
+    AppendForms(offers, made, FormsBy(frameForms, offers.size(), unit));
+    offers += Table(20, 2000 + block);
+  }
+  AppendForms(offers, made, frameForms);
   offers += "</body></html>\n";
+  for (const std::string* page : {&top, &account, &offers}) {
+    for (std::size_t at = page->find("<form"); at != std::string::npos; at = page->find("<form", at + 1)) ++site.forms;
+  }
   return site;
 }
 

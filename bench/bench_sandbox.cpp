@@ -15,16 +15,23 @@
 namespace bench {
 namespace {
 
-std::string MakeTempRoot() {
-  const char* base = std::getenv("TMPDIR");
-  const std::string parent = base != nullptr && *base != '\0' ? base : "/tmp";
+// A new directory in parent; empty when it cannot be made.
+std::string MakeTempDirIn(const std::string& parent) {
   std::string pattern = parent + "/haldoverine-bench-XXXXXX";
   std::vector<char> buf(pattern.begin(), pattern.end());
   buf.push_back('\0');
-  if (mkdtemp(buf.data()) == nullptr) {
+  if (mkdtemp(buf.data()) == nullptr) return "";
+  return buf.data();
+}
+
+std::string MakeTempRoot() {
+  const char* base = std::getenv("TMPDIR");
+  const std::string parent = base != nullptr && *base != '\0' ? base : "/tmp";
+  const std::string root = MakeTempDirIn(parent);
+  if (root.empty()) {
     throw std::runtime_error("cannot create the benchmark's directory in " + parent + ": " + std::strerror(errno));
   }
-  return buf.data();
+  return root;
 }
 
 }  // namespace
@@ -39,14 +46,13 @@ Sandbox::Sandbox() : root_(MakeTempRoot()), ui_(std::make_unique<platform::ui::S
   setenv("HALDOVERINE_REGISTRY", registry.c_str(), 1);
   platform::registry::SetDirectory(registry);
 
-  HKEY key = nullptr;
-  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Solvane\\Draventis", 0, nullptr, 0, KEY_WRITE, nullptr, &key,
-                      nullptr) != ERROR_SUCCESS) {
-    throw std::runtime_error("cannot create the program's registry key");
+  UseDataDir(dataDir_);
+  // Where /dev/shm is a memory file system that this user may write to.
+  memoryRoot_ = MakeTempDirIn("/dev/shm");
+  if (!memoryRoot_.empty()) {
+    memoryDataDir_ = memoryRoot_ + "/data/";
+    std::filesystem::create_directories(memoryDataDir_);
   }
-  RegSetValueExA(key, "DBasePath", 0, REG_SZ, reinterpret_cast<const BYTE*>(dataDir_.c_str()),
-                 static_cast<DWORD>(dataDir_.size() + 1));
-  RegCloseKey(key);
 
   std::shared_ptr<int> unexpected = unexpected_;
   ui_->SetFailureHandler([unexpected](const std::string& message) {
@@ -72,6 +78,19 @@ Sandbox::~Sandbox() {
   platform::system::SetSurroundings(nullptr);
   std::error_code ec;
   std::filesystem::remove_all(root_, ec);
+  if (!memoryRoot_.empty()) std::filesystem::remove_all(memoryRoot_, ec);
+}
+
+void Sandbox::UseDataDir(const std::string& dir) {
+  HKEY key = nullptr;
+  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Solvane\\Draventis", 0, nullptr, 0, KEY_WRITE, nullptr, &key,
+                      nullptr) != ERROR_SUCCESS) {
+    throw std::runtime_error("cannot create the program's registry key");
+  }
+  const LONG rc = RegSetValueExA(key, "DBasePath", 0, REG_SZ, reinterpret_cast<const BYTE*>(dir.c_str()),
+                                 static_cast<DWORD>(dir.size() + 1));
+  RegCloseKey(key);
+  if (rc != ERROR_SUCCESS) throw std::runtime_error("cannot point the program's key at " + dir);
 }
 
 }  // namespace bench

@@ -3,7 +3,8 @@
 // data directory, the program's key pointing at it, a scripted user interface
 // that counts every box nobody expected, a clock that stands still and one
 // logged-on account. Nothing of the person's home is read or written. The
-// directory goes when the sandbox ends.
+// directory goes when the sandbox ends, and so does a second data directory
+// on a memory file system, where a file sync costs nothing.
 
 #include <cstdint>
 #include <memory>
@@ -27,6 +28,12 @@ class Sandbox {
   // Ends with "/".
   const std::string& DataDir() const { return dataDir_; }
   std::string DataFile(const std::string& name) const { return dataDir_ + name; }
+  // The data directory on /dev/shm, ending with "/"; empty when there is no
+  // writable /dev/shm.
+  const std::string& MemoryDataDir() const { return memoryDataDir_; }
+  // Points the program's key at a data directory: a database made after
+  // this uses it.
+  void UseDataDir(const std::string& dir);
   platform::system::FixedClock& clock() { return clock_; }
   // Boxes and dialogs that appeared without an answer.
   int UnexpectedBoxes() const { return *unexpected_; }
@@ -34,6 +41,8 @@ class Sandbox {
  private:
   std::string root_;
   std::string dataDir_;
+  std::string memoryRoot_;
+  std::string memoryDataDir_;
   std::shared_ptr<int> unexpected_ = std::make_shared<int>(0);
   std::unique_ptr<platform::ui::ScriptedBackend> ui_;
   platform::system::FixedClock clock_;

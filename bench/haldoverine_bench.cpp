@@ -1,7 +1,7 @@
-// The benchmark: the credential store's lookups, stores and session check,
-// and the processing of a large login page, each timed beside its floor
-// (the least any implementation must do on the same bytes) in the same run.
-// Prints one line per figure:
+// The benchmark: the credential store's lookups, stores and session check
+// (bench/table_figures.h), and the processing of large login pages, each
+// timed beside its floor (the least any implementation must do on the same
+// bytes) in the same run. Prints one line per figure:
 //   name  value  floor  ratio  goal  ok/MISS
 // with times in milliseconds, each the median of several repetitions, and
 // for the growth figures the peak heap held during the call beside the
@@ -11,11 +11,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -23,14 +19,13 @@
 
 #include "bench/bench_data.h"
 #include "bench/bench_sandbox.h"
-#include "bench/heap_accounting.h"
+#include "bench/measure.h"
+#include "bench/table_figures.h"
 #include "browser/keyboard_hook.h"
 #include "browser/morvidex.h"
 #include "database/config_file.h"
 #include "database/data_codec.h"
-#include "database/global_user_entry.h"
 #include "database/littlebigdatabase.h"
-#include "database/url_entry.h"
 #include "platform/browser/fetch.h"
 #include "platform/browser/nesting_scan.h"
 #include "platform/browser/page_loader.h"
@@ -38,219 +33,11 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Milliseconds(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const std::size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-struct Timing {
-  double value = 0;
-  double floor = 0;
-};
-
-// Runs the measured call and its floor `reps` times, one after the other so
-// that both see the same state of the machine; `prepare` (not timed) runs
-// before each of them.
-Timing Measure(int reps, const std::function<void()>& prepare, const std::function<void()>& call,
-               const std::function<void()>& floor) {
-  std::vector<double> values;
-  std::vector<double> floors;
-  // One round first that is not counted, so that neither side pays for
-  // caches the other has warmed.
-  prepare();
-  call();
-  prepare();
-  floor();
-  for (int i = 0; i < reps; ++i) {
-    prepare();
-    auto start = Clock::now();
-    call();
-    values.push_back(Milliseconds(Clock::now() - start));
-    prepare();
-    start = Clock::now();
-    floor();
-    floors.push_back(Milliseconds(Clock::now() - start));
-  }
-  return {Median(values), Median(floors)};
-}
-
-int g_misses = 0;
-int g_failures = 0;
-
-void Fail(const std::string& what) {
-  ++g_failures;
-  std::fprintf(stderr, "bench: %s\n", what.c_str());
-}
-
-void PrintHeader() {
-  std::printf("%-28s %12s %12s %8s %8s  %s\n", "name", "value(ms)", "floor(ms)", "ratio", "goal", "");
-}
-
-void PrintFigure(const std::string& name, const Timing& t, double goal, const std::string& note = "") {
-  const double ratio = t.floor > 0 ? t.value / t.floor : 0;
-  const bool ok = ratio <= goal;
-  if (!ok) ++g_misses;
-  std::printf("%-28s %12.3f %12.3f %8.2f %8.2f  %-4s %s\n", name.c_str(), t.value, t.floor, ratio, goal,
-              ok ? "ok" : "MISS", note.c_str());
-  std::fflush(stdout);
-}
-
-// A line for a figure held to a time of its own (its goal in milliseconds),
-// with its floor beside it for scale.
-void PrintWithin(const std::string& name, const Timing& t, double goalMs, const std::string& note) {
-  const double ratio = t.floor > 0 ? t.value / t.floor : 0;
-  const bool ok = t.value <= goalMs;
-  if (!ok) ++g_misses;
-  std::printf("%-28s %12.3f %12.3f %8.2f %8.2f  %-4s %s\n", name.c_str(), t.value, t.floor, ratio, goalMs,
-              ok ? "ok" : "MISS", note.c_str());
-  std::fflush(stdout);
-}
-
-// A plain line for a figure that is a ratio of its own, not a time.
-void PrintRatio(const std::string& name, double value, double floor, double goal, const std::string& note) {
-  const double ratio = floor > 0 ? value / floor : 0;
-  const bool ok = ratio <= goal;
-  if (!ok) ++g_misses;
-  std::printf("%-28s %12.3f %12.3f %8.2f %8.2f  %-4s %s\n", name.c_str(), value, floor, ratio, goal,
-              ok ? "ok" : "MISS", note.c_str());
-  std::fflush(stdout);
-}
-
-std::string Megabytes(std::size_t bytes) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / (1024.0 * 1024.0));
-  return text;
-}
-
-// A plain user record as the session check hands it to the recall.
-std::unique_ptr<CGlobalUserEntry> Owner(const std::string& userId, const char* profile) {
-  auto user = std::make_unique<CGlobalUserEntry>();
-  std::snprintf(user->m_szUserId, sizeof user->m_szUserId, "%s", userId.c_str());
-  std::snprintf(user->m_szProfile, sizeof user->m_szProfile, "%s", profile);
-  return user;
-}
-
-// The floor of a lookup in a table file of `fields` fields.
-void ReadAndDecipher(const std::string& path, int fields, const std::string& expectFirst,
-                     const std::string& expectSecond) {
-  const bench::KeyStream stream;
-  std::string text;
-  std::string first;
-  std::string second;
-  if (!bench::ReadWholeFile(path, text) || bench::DecipherTable(text, fields, stream, first, second) < 0 ||
-      first != expectFirst || (!expectSecond.empty() && second != expectSecond)) {
-    Fail("the floor could not read " + path);
-  }
-}
-
-struct Growth {
-  Timing recall;
-  Timing store;
-  std::size_t recallPeak = 0;
-  std::size_t storePeak = 0;
-  std::size_t fileSize = 0;
-};
-
-// Recall of the last record and store of a new one in a table of `records`
-// records (100 owners), each beside its floor.
-Growth MeasureUrlTable(CLittleBigDataBase& db, const std::string& path, int records, int reps) {
-  const bench::UrlTable table = bench::MakeUrlTable(records, 100);
-  Growth g;
-  g.fileSize = table.text.size();
-  const auto restore = [&] {
-    if (!bench::WriteWholeFile(path, table.text)) Fail("cannot write " + path);
-  };
-  restore();
-
-  const auto user = Owner(table.lastUserId, "101");
-  auto found = std::make_unique<CUrlEntry>();
-  g.recall = Measure(
-      reps, [] {},
-      [&] {
-        bench::ResetHeapPeak();
-        const std::size_t before = bench::HeapInUse();
-        if (FAILED(db.FindUrlRecord(*user, table.lastUrl.c_str(), *found, 1, nullptr)) || !found->GetFoundFlag() ||
-            table.lastUrl != found->m_szUrl) {
-          Fail("the recall did not find the last record");
-        }
-        g.recallPeak = std::max(g.recallPeak, bench::HeapPeak() - before);
-      },
-      [&] { ReadAndDecipher(path, 5, table.lastUserId, table.lastUrl); });
-
-  const std::string newUrl = "https://accounts.example.com/new/signin?from=bench";
-  g.store = Measure(
-      reps, restore,
-      [&] {
-        bench::ResetHeapPeak();
-        const std::size_t before = bench::HeapInUse();
-        if (FAILED(db.StoreUrlRecord(table.lastUserId.c_str(), newUrl.c_str(), "new.member@mail.example.org",
-                                     "n3w-Pa55!", -1, STORE_QUIET, STORE_KIND_PAGE))) {
-          Fail("the store failed");
-        }
-        g.storePeak = std::max(g.storePeak, bench::HeapPeak() - before);
-      },
-      [&] {
-        if (!bench::RewriteFileSynced(path)) Fail("the floor could not rewrite " + path);
-      });
-  // The store added exactly one record at the end.
-  std::string after;
-  bench::ReadWholeFile(path, after);
-  restore();
-  db.StoreUrlRecord(table.lastUserId.c_str(), newUrl.c_str(), "new.member@mail.example.org", "n3w-Pa55!", -1,
-                    STORE_QUIET, STORE_KIND_PAGE);
-  bench::ReadWholeFile(path, after);
-  if (after.compare(0, table.text.size(), table.text) != 0 || after.size() <= table.text.size()) {
-    Fail("the store did not append its record to the table");
-  }
-  return g;
-}
-
-void SessionFigures(CLittleBigDataBase& db, const std::string& path) {
-  // Never expires: the check reads the table and writes nothing.
-  {
-    const bench::UserTable table = bench::MakeUserTable(1000, "103", "-1");
-    if (!bench::WriteWholeFile(path, table.text)) Fail("cannot write " + path);
-    char userId[kFieldBufferSize];
-    const Timing t = Measure(
-        15, [] {},
-        [&] {
-          bool loggedOn = false;
-          if (FAILED(db.GetLoggedOnUserId(userId, loggedOn, 0, nullptr)) || !loggedOn || table.loggedOnId != userId) {
-            Fail("the session check did not find the logged-on user");
-          }
-        },
-        [&] { ReadAndDecipher(path, 6, table.loggedOnId, ""); });
-    PrintFigure("session check (1000 users)", t, 3.0);
-  }
-  // A session that expires: every valid check refreshes its time, which
-  // rewrites the table; its floor rewrites the file as well.
-  {
-    // Ten minutes before the clock's time, after the account's logon.
-    const bench::UserTable table = bench::MakeUserTable(1000, "101", "09032026065503");
-    const auto restore = [&] {
-      if (!bench::WriteWholeFile(path, table.text)) Fail("cannot write " + path);
-    };
-    char userId[kFieldBufferSize];
-    const Timing t = Measure(
-        15, restore,
-        [&] {
-          bool loggedOn = false;
-          if (FAILED(db.GetLoggedOnUserId(userId, loggedOn, 0, nullptr)) || !loggedOn || table.loggedOnId != userId) {
-            Fail("the refreshing session check did not find the logged-on user");
-          }
-        },
-        [&] {
-          ReadAndDecipher(path, 6, table.loggedOnId, "");
-          if (!bench::RewriteFileSynced(path)) Fail("the floor could not rewrite " + path);
-        });
-    PrintFigure("session refresh (1000 users)", t, 3.0, "(check that rewrites the table)");
-  }
-}
+using bench::Fail;
+using bench::Measure;
+using bench::PrintFigure;
+using bench::PrintWithin;
+using bench::Timing;
 
 // Gumbo's parse of a page, freed again.
 void BareParse(const std::string& html) {
@@ -259,8 +46,9 @@ void BareParse(const std::string& html) {
   gumbo_destroy_output(&kGumboDefaultOptions, output);
 }
 
-void PageFigure(bench::Sandbox&) {
-  const bench::LoginSite site = bench::MakeLoginSite(300 * 1024);
+// The site's top page loaded (with its frames) and processed by the browser
+// helper, against gumbo's parse of its three pages; `reps` repetitions.
+void PageFigure(const bench::LoginSite& site, int reps) {
   platform::browser::TextPageLoader pages;
   pages.Add(site.topUrl, site.topHtml);
   pages.Add(site.frameUrls[0], site.frameHtml[0]);
@@ -284,7 +72,7 @@ void PageFigure(bench::Sandbox&) {
     helper->m_spWebBrowser2 = browser.Browser();
     helper->m_hWndBrowser = browser.Window();
     const Timing t = Measure(
-        9, [] {},
+        reps, [] {},
         [&] {
           if (!browser.LoadNow(site.topUrl)) Fail("the page did not load");
           platform::browser::RunPendingNavigations();
@@ -297,7 +85,7 @@ void PageFigure(bench::Sandbox&) {
         });
     helper->CountValidForms(&candidates);
     PrintFigure("page processing (" + std::to_string(site.TotalBytes() / 1024) + " KB)", t, 1.5,
-                "(" + std::to_string(candidates) + " candidate forms)");
+                "(" + std::to_string(site.forms) + " forms, " + std::to_string(candidates) + " candidate forms)");
     browser.Close();
     helper->m_spWebBrowser2.Release();
     helper->m_hWndBrowser = nullptr;
@@ -370,8 +158,6 @@ void DepthFigures() {
   platform::browser::DiscardPendingNavigations();
 }
 
-void Growths(CLittleBigDataBase& db, const std::string& urlPath);
-
 long MaxRssKilobytes() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
@@ -389,66 +175,47 @@ int Run(const std::vector<std::string>& parts) {
   g_BhoDataBase.Initialize();
   // The first cipher of an account creates its key container.
   { CDataCodec first; }
+  // One database in each data directory: first on a memory file system,
+  // then (and from then on) where the benchmark keeps its files.
+  std::unique_ptr<CLittleBigDataBase> memoryDb;
+  if (!sandbox.MemoryDataDir().empty()) {
+    sandbox.UseDataDir(sandbox.MemoryDataDir());
+    memoryDb = std::make_unique<CLittleBigDataBase>();
+    sandbox.UseDataDir(sandbox.DataDir());
+  }
   CLittleBigDataBase db;
-  const std::string urlPath = db.m_szUrlDbPath;
-  const std::string userPath = db.m_szGlobalDbPath;
-  if (urlPath.rfind(sandbox.DataDir(), 0) != 0 || userPath.rfind(sandbox.DataDir(), 0) != 0) {
+  const auto uses = [](const CLittleBigDataBase& d, const std::string& dir) {
+    return std::string(d.m_szUrlDbPath).rfind(dir, 0) == 0 && std::string(d.m_szGlobalDbPath).rfind(dir, 0) == 0;
+  };
+  if (!uses(db, sandbox.DataDir()) || (memoryDb && !uses(*memoryDb, sandbox.MemoryDataDir()))) {
     throw std::runtime_error("the database does not use the benchmark's data directory");
   }
-
-  PrintHeader();
-  if (Wanted(parts, "url")) {
-    const Growth main = MeasureUrlTable(db, urlPath, 10000, 9);
-    PrintFigure("recall (10000 records)", main.recall, 3.0);
-    PrintFigure("store (10000 records)", main.store, 3.0);
+  // With a file sync in every rewrite the floors pay for it as the calls
+  // do, so the goals are closer.
+  std::vector<bench::DataPlace> places = {{"", &db, 1.2}};
+  if (memoryDb) {
+    places.push_back({", memfs", memoryDb.get(), 1.5});
+  } else {
+    bench::PrintNote("no writable /dev/shm: the figures on a memory file system (memfs) are left out");
   }
-  if (Wanted(parts, "session")) SessionFigures(db, userPath);
+
+  bench::PrintHeader();
+  if (Wanted(parts, "url")) bench::UrlFigures(places);
+  if (Wanted(parts, "session")) bench::SessionFigures(places);
   if (Wanted(parts, "page")) {
-    PageFigure(sandbox);
+    PageFigure(bench::MakeLoginSite(300 * 1024), 9);
+    // A page of thousands of forms, as a shop's listing with a form per item.
+    PageFigure(bench::MakeLoginSite(5 * 1024 * 1024, 12000), 3);
     DepthFigures();
   }
-  if (Wanted(parts, "growth")) Growths(db, urlPath);
+  if (Wanted(parts, "growth")) {
+    bench::GrowthFigures(places);
+    std::printf("process peak resident set: %.1f MB\n", static_cast<double>(MaxRssKilobytes()) / 1024.0);
+  }
 
   if (sandbox.UnexpectedBoxes() != 0) Fail(std::to_string(sandbox.UnexpectedBoxes()) + " unexpected boxes");
-  std::printf("\n%d figure(s) missed their goal; %d failure(s)\n", g_misses, g_failures);
-  return g_failures == 0 ? 0 : 1;
-}
-
-void Growths(CLittleBigDataBase& db, const std::string& urlPath) {
-  std::printf("\ngrowth\n");
-  PrintHeader();
-  struct Size {
-    int records;
-    int reps;
-  };
-  Growth results[3];
-  const Size sizes[] = {{1000, 15}, {10000, 7}, {100000, 3}};
-  for (int i = 0; i < 3; ++i) {
-    const Size& s = sizes[i];
-    results[i] = MeasureUrlTable(db, urlPath, s.records, s.reps);
-    const Growth& g = results[i];
-    const std::string n = std::to_string(s.records);
-    const auto memory = [&](std::size_t peak) {
-      char text[96];
-      std::snprintf(text, sizeof text, "heap peak %s = %.1f x file (%s)", Megabytes(peak).c_str(),
-                    static_cast<double>(peak) / static_cast<double>(g.fileSize), Megabytes(g.fileSize).c_str());
-      return std::string(text);
-    };
-    PrintFigure("recall (" + n + ")", g.recall, 3.0, memory(g.recallPeak));
-    PrintFigure("store (" + n + ")", g.store, 3.0, memory(g.storePeak));
-  }
-  // Linear growth: the cost of a record at 100,000 records against its cost
-  // at 1,000, and the memory held against the file.
-  const auto perRecord = [](double ms, int records) { return ms * 1000.0 / records; };
-  PrintRatio("recall us/record 100k:1k", perRecord(results[2].recall.value, 100000),
-             perRecord(results[0].recall.value, 1000), 2.0, "(linear: at most 2)");
-  PrintRatio("store us/record 100k:1k", perRecord(results[2].store.value, 100000),
-             perRecord(results[0].store.value, 1000), 2.0, "(linear: at most 2)");
-  // In megabytes, so that the columns read as the lines above them.
-  PrintRatio("memory:file 100k (MB)",
-             static_cast<double>(std::max(results[2].recallPeak, results[2].storePeak)) / (1024.0 * 1024.0),
-             static_cast<double>(results[2].fileSize) / (1024.0 * 1024.0), 4.0, "(heap peak of a call against the file)");
-  std::printf("process peak resident set: %.1f MB\n", static_cast<double>(MaxRssKilobytes()) / 1024.0);
+  std::printf("\n%d figure(s) missed their goal; %d failure(s)\n", bench::Misses(), bench::Failures());
+  return bench::Failures() == 0 ? 0 : 1;
 }
 
 }  // namespace
