@@ -109,7 +109,7 @@ CDataCodec::CDataCodec() : m_szPassphrase{}, m_hProv(0), m_hKey(0), m_hHash(0), 
     return;
   }
   m_hKey = derived;
-  // Without it every field takes the handle's way, which gives the same bytes.
+  // Should this fail, fields go through the key handle, which gives the same bytes.
   m_Stream.Open(m_hKey, static_cast<DWORD>(kFieldBufferSize));
 
   CryptDestroyHash(m_hHash);
