@@ -109,6 +109,8 @@ CDataCodec::CDataCodec() : m_szPassphrase{}, m_hProv(0), m_hKey(0), m_hHash(0), 
     return;
   }
   m_hKey = derived;
+  // Should this fail, fields go through the key handle, which gives the same bytes.
+  m_Stream.Open(m_hKey, static_cast<DWORD>(kFieldBufferSize));
 
   CryptDestroyHash(m_hHash);
   m_hHash = 0;
@@ -116,6 +118,7 @@ CDataCodec::CDataCodec() : m_szPassphrase{}, m_hProv(0), m_hKey(0), m_hHash(0), 
 }
 
 CDataCodec::~CDataCodec() {
+  m_Stream.Close();
   if (m_hKey != 0) CryptDestroyKey(m_hKey);
   if (m_hHash != 0) CryptDestroyHash(m_hHash);
   if (m_hProv != 0) CryptReleaseContext(m_hProv, 0);
@@ -134,6 +137,8 @@ bool CDataCodec::RestartStream(bool encrypt) {
 bool CDataCodec::CipherPieces(bool encrypt, const BYTE* in, BYTE* out, DWORD total, DWORD& done) {
   done = 0;
   const DWORD bufferSize = encrypt ? kEncryptBufferSize : kDecryptBufferSize;
+  // A field restarts the stream, so its bytes are those of the stream's start.
+  const bool fromStream = total <= m_Stream.Length();
   // On the stack: most fields are a few bytes, and the heap would cost more
   // than their whole deciphering. It cannot run out as the heap can.
   BYTE work[kEncryptBufferSize];
@@ -141,10 +146,17 @@ bool CDataCodec::CipherPieces(bool encrypt, const BYTE* in, BYTE* out, DWORD tot
   while (done < total) {
     const DWORD piece = total - done < kPieceSize ? total - done : kPieceSize;
     const BOOL final = done + piece == total ? TRUE : FALSE;
-    std::memcpy(work, in + done, piece);
     DWORD len = piece;
-    const BOOL ok = encrypt ? CryptEncrypt(m_hKey, 0, final, 0, work, &len, bufferSize)
-                            : CryptDecrypt(m_hKey, 0, final, 0, work, &len);
+    BOOL ok = FALSE;
+    if (fromStream) {
+      ok = encrypt ? m_Stream.Encrypt(done, in + done, out + done, piece)
+                   : m_Stream.Decrypt(done, in + done, out + done, piece);
+    } else {
+      std::memcpy(work, in + done, piece);
+      ok = encrypt ? CryptEncrypt(m_hKey, 0, final, 0, work, &len, bufferSize)
+                   : CryptDecrypt(m_hKey, 0, final, 0, work, &len);
+      if (ok && len == piece) std::memcpy(out + done, work, piece);
+    }
     if (!ok || len != piece) {
       const DWORD code = GetLastError();
       if (piece == kPieceSize) {
@@ -159,7 +171,6 @@ bool CDataCodec::CipherPieces(bool encrypt, const BYTE* in, BYTE* out, DWORD tot
       if (done != 0) RestartStream(encrypt);
       return false;
     }
-    std::memcpy(out + done, work, piece);
     done += piece;
   }
   return true;

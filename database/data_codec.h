@@ -35,6 +35,10 @@ class CDataCodec {
   // Enciphers or deciphers `total` bytes in pieces into `out`, logging a
   // failure; `done` receives the bytes finished.
   bool CipherPieces(bool encrypt, const BYTE* in, BYTE* out, DWORD total, DWORD& done);
+
+  // The start of the key's stream, taken once: every field fits in it, and
+  // ciphering one is then an XOR without a handle look-up or a lock.
+  platform::crypt::KeyStream m_Stream;
 };
 
 // The installation's passphrase: the string value "CipherPassphrase" under

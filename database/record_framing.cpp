@@ -8,7 +8,6 @@
 #include "database/url_entry.h"
 
 namespace record_framing {
-bool IsSpace(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 namespace {
 

@@ -78,8 +78,8 @@ bool AppendRecord(std::string& text, const FieldBytes* fields, int n);
 // Writes the whole string; E_FAIL when the stream is left in a failed state.
 HRESULT WriteText(std::FILE* stream, const std::string& text);
 
-// White space as "%d" and "%s" skip it.
-bool IsSpace(unsigned char c);
+// White space as "%d" and "%s" skip it. Inline: scans call it per byte.
+inline bool IsSpace(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // The length of the text in a slot of `size` bytes; false when the slot
 // holds no NUL.

@@ -113,6 +113,53 @@ TEST_F(DataCodecTest, LongFieldsAreOneStreamAndTheNextFieldRestarts) {
   }
 }
 
+// Fields up to the slot size are ciphered from the key stream taken once;
+// longer ones through the key handle. Both are RC4 from the stream's start.
+TEST_F(DataCodecTest, EveryFieldLengthGivesPlainRc4FromTheStreamStart) {
+  CreateContainer();
+  CDataCodec codec;
+  ASSERT_TRUE(codec.IsReady());
+  struct Case {
+    std::size_t length;
+    int calls;
+  } const cases[] = {{0, 0}, {1, 1}, {4499, 5}, {4500, 5}, {4501, 5}, {6200, 7}};
+  for (const Case& c : cases) {
+    const std::string text = SampleText(c.length);
+    const std::string reference = Rc4Reference("Qbrw584M", text);
+    platform::crypt::ResetCallCounts();
+    const std::string cipher = Encrypt(codec, text);
+    EXPECT_EQ(cipher, reference) << c.length;
+    EXPECT_EQ(Decrypt(codec, cipher), text) << c.length;
+    EXPECT_EQ(CallCount(Step::Encrypt), c.calls) << c.length;
+    EXPECT_EQ(CallCount(Step::Decrypt), c.calls) << c.length;
+    // Whichever way a field went, the next one starts the stream again.
+    EXPECT_EQ(Hex(Encrypt(codec, "hello")), "86 2d 62 da a8") << c.length;
+    EXPECT_EQ(Decrypt(codec, Rc4Reference("Qbrw584M", "hA")), "hA") << c.length;
+  }
+  EXPECT_EQ(LogText(), "");
+}
+
+TEST_F(DataCodecTest, DestroyedKeyFailsEveryField) {
+  CreateContainer();
+  CDataCodec codec;
+  ASSERT_TRUE(codec.IsReady());
+  ASSERT_TRUE(CryptDestroyKey(codec.m_hKey));
+  BYTE cipher[2100] = {};
+  DWORD len = 9;
+  EXPECT_FALSE(codec.Encrypt("hello", cipher, &len));
+  EXPECT_EQ(len, 0u);
+  const std::string longText = SampleText(2000);
+  EXPECT_FALSE(codec.Encrypt(longText.c_str(), cipher, &len));
+  char plain[2100];
+  std::memset(plain, 'Z', sizeof plain);
+  EXPECT_FALSE(codec.Decrypt(cipher, plain, 5));
+  EXPECT_EQ(plain[0], '\0');
+  EXPECT_EQ(plain[1], 'Z');
+  EXPECT_EQ(LogText(), std::string(kStamp) + "Error - Error during CryptEncrypt remainder! :: 80090003\n" + kStamp +
+                           "Error - Error during CryptEncrypt. \n" + kStamp +
+                           "Error - Error during CryptDecrypt remainder! :: 80090003\n");
+}
+
 TEST_F(DataCodecTest, TwoObjectsGiveTheSameBytes) {
   CreateContainer();
   CDataCodec first;

@@ -4,8 +4,11 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -33,7 +36,22 @@ struct Hash {
 struct Key {
   arcfour_ctx initial;
   arcfour_ctx current;
+  // What the key was set from, to find the stream of an equal key.
+  std::array<std::uint8_t, MD5_DIGEST_SIZE> material{};
+  std::size_t materialLength = 0;
+  // Shared with the key's KeyStream objects, which stop working with it.
+  std::shared_ptr<std::atomic<bool>> alive;
 };
+
+// A key stream's start, kept for the keys set from the same bytes: the
+// program derives the one key of its passphrase over and over.
+struct CachedStream {
+  std::array<std::uint8_t, MD5_DIGEST_SIZE> material{};
+  std::size_t materialLength = 0;
+  std::shared_ptr<const BYTE[]> bytes;
+  DWORD length = 0;
+};
+constexpr std::size_t kCachedStreams = 4;
 
 struct Failure {
   DWORD code = 0;
@@ -49,7 +67,11 @@ struct State {
   std::unordered_map<ULONG_PTR, Hash> hashes;
   std::unordered_map<ULONG_PTR, Key> keys;
   std::array<Failure, kStepCount> failures{};
-  std::array<int, kStepCount> calls{};
+  // Whether a step has a failure set: without one a call needs no lock.
+  std::array<std::atomic<bool>, kStepCount> armed{};
+  std::array<std::atomic<int>, kStepCount> calls{};
+  std::array<CachedStream, kCachedStreams> streams{};
+  std::size_t nextStream = 0;
 };
 
 State& TheState() {
@@ -73,18 +95,24 @@ BOOL Fail(DWORD code) {
 // Counts the call and tells whether it was made to fail (the code is then set).
 bool EnterStep(platform::crypt::Step step) {
   State& s = TheState();
-  std::lock_guard<std::mutex> lock(s.mutex);
   const std::size_t i = Index(step);
-  ++s.calls[i];
+  s.calls[i].fetch_add(1, std::memory_order_relaxed);
+  if (!s.armed[i].load(std::memory_order_acquire)) return true;
+  std::lock_guard<std::mutex> lock(s.mutex);
   Failure& f = s.failures[i];
   if (f.times == 0) return true;
   if (f.passing > 0) {
     --f.passing;
     return true;
   }
-  if (f.times > 0) --f.times;
+  if (f.times > 0 && --f.times == 0) s.armed[i].store(false, std::memory_order_release);
   SetLastError(f.code);
   return false;
+}
+
+void SetFailureLocked(State& s, platform::crypt::Step step, const Failure& failure) {
+  s.failures[Index(step)] = failure;
+  s.armed[Index(step)].store(failure.times != 0, std::memory_order_release);
 }
 
 std::string DefaultContainerName() {
@@ -274,6 +302,9 @@ BOOL CryptDeriveKey(HCRYPTPROV hProv, ALG_ID Algid, HCRYPTHASH hBaseData, DWORD 
   Key key;
   arcfour_set_key(&key.initial, bits / 8, digest.data());
   key.current = key.initial;
+  key.materialLength = bits / 8;
+  std::copy_n(digest.begin(), key.materialLength, key.material.begin());
+  key.alive = std::make_shared<std::atomic<bool>>(true);
   const ULONG_PTR h = NewHandleLocked(s);
   s.keys.emplace(h, key);
   *phKey = h;
@@ -283,7 +314,10 @@ BOOL CryptDeriveKey(HCRYPTPROV hProv, ALG_ID Algid, HCRYPTHASH hBaseData, DWORD 
 BOOL CryptDestroyKey(HCRYPTKEY hKey) {
   State& s = TheState();
   std::lock_guard<std::mutex> lock(s.mutex);
-  if (s.keys.erase(hKey) == 0) return Fail(NTE_BAD_KEY);
+  auto key = s.keys.find(hKey);
+  if (key == s.keys.end()) return Fail(NTE_BAD_KEY);
+  key->second.alive->store(false, std::memory_order_release);
+  s.keys.erase(key);
   return TRUE;
 }
 
@@ -301,31 +335,97 @@ namespace platform::crypt {
 void FailStep(Step step, DWORD errorCode, int times) {
   State& s = TheState();
   std::lock_guard<std::mutex> lock(s.mutex);
-  s.failures[Index(step)] = Failure{errorCode, times, 0};
+  SetFailureLocked(s, step, Failure{errorCode, times, 0});
 }
 
 void FailStepAfter(Step step, int passing, DWORD errorCode, int times) {
   State& s = TheState();
   std::lock_guard<std::mutex> lock(s.mutex);
-  s.failures[Index(step)] = Failure{errorCode, times, passing < 0 ? 0 : passing};
+  SetFailureLocked(s, step, Failure{errorCode, times, passing < 0 ? 0 : passing});
 }
 
 void ClearFailures() {
   State& s = TheState();
   std::lock_guard<std::mutex> lock(s.mutex);
-  s.failures.fill(Failure{});
+  for (std::size_t i = 0; i < kStepCount; ++i) SetFailureLocked(s, static_cast<Step>(i), Failure{});
 }
 
-int CallCount(Step step) {
-  State& s = TheState();
-  std::lock_guard<std::mutex> lock(s.mutex);
-  return s.calls[Index(step)];
-}
+int CallCount(Step step) { return TheState().calls[Index(step)].load(std::memory_order_relaxed); }
 
 void ResetCallCounts() {
+  for (std::atomic<int>& count : TheState().calls) count.store(0, std::memory_order_relaxed);
+}
+
+bool KeyStream::Open(HCRYPTKEY hKey, DWORD length) {
+  Close();
   State& s = TheState();
-  std::lock_guard<std::mutex> lock(s.mutex);
-  s.calls.fill(0);
+  arcfour_ctx rc4;
+  std::array<std::uint8_t, MD5_DIGEST_SIZE> material{};
+  std::size_t materialLength = 0;
+  std::shared_ptr<const std::atomic<bool>> alive;
+  {
+    std::lock_guard<std::mutex> lock(s.mutex);
+    auto key = s.keys.find(hKey);
+    if (key == s.keys.end()) return Fail(NTE_BAD_KEY) != FALSE;
+    rc4 = key->second.initial;
+    material = key->second.material;
+    materialLength = key->second.materialLength;
+    alive = key->second.alive;
+    for (const CachedStream& cached : s.streams) {
+      if (cached.bytes && cached.length >= length && cached.materialLength == materialLength &&
+          cached.material == material) {
+        alive_ = std::move(alive);
+        stream_ = cached.bytes;
+        length_ = length;
+        return true;
+      }
+    }
+  }
+  // RC4 of zeros is the key stream itself.
+  std::shared_ptr<BYTE[]> bytes(new BYTE[length == 0 ? 1 : length]());
+  arcfour_crypt(&rc4, length, bytes.get(), bytes.get());
+  {
+    std::lock_guard<std::mutex> lock(s.mutex);
+    // A shorter stream of the same key gives way; otherwise the oldest.
+    auto same = std::find_if(s.streams.begin(), s.streams.end(), [&](const CachedStream& cached) {
+      return cached.bytes && cached.materialLength == materialLength && cached.material == material;
+    });
+    if (same == s.streams.end()) {
+      same = s.streams.begin() + static_cast<std::ptrdiff_t>(s.nextStream);
+      s.nextStream = (s.nextStream + 1) % kCachedStreams;
+    }
+    *same = CachedStream{material, materialLength, bytes, length};
+  }
+  alive_ = std::move(alive);
+  stream_ = std::move(bytes);
+  length_ = length;
+  return true;
+}
+
+void KeyStream::Close() {
+  alive_.reset();
+  stream_.reset();
+  length_ = 0;
+}
+
+DWORD KeyStream::Length() const { return length_; }
+
+BOOL KeyStream::Encrypt(DWORD offset, const BYTE* in, BYTE* out, DWORD len) const {
+  return Apply(true, offset, in, out, len);
+}
+
+BOOL KeyStream::Decrypt(DWORD offset, const BYTE* in, BYTE* out, DWORD len) const {
+  return Apply(false, offset, in, out, len);
+}
+
+BOOL KeyStream::Apply(bool encrypt, DWORD offset, const BYTE* in, BYTE* out, DWORD len) const {
+  if (!EnterStep(encrypt ? Step::Encrypt : Step::Decrypt)) return FALSE;
+  if (!alive_ || !alive_->load(std::memory_order_acquire)) return Fail(NTE_BAD_KEY);
+  if (offset > length_ || len > length_ - offset) return Fail(NTE_BAD_LEN);
+  if (len != 0 && (in == nullptr || out == nullptr)) return Fail(ERROR_INVALID_PARAMETER);
+  const BYTE* stream = stream_.get() + offset;
+  for (DWORD i = 0; i < len; ++i) out[i] = static_cast<BYTE>(in[i] ^ stream[i]);
+  return TRUE;
 }
 
 void ForgetKeyContainers() { RegDeleteTreeA(HKEY_LOCAL_MACHINE, kContainersKey); }

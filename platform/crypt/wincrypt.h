@@ -3,6 +3,9 @@
 // from them, behaving as the "Microsoft Enhanced Cryptographic Provider v1.0"
 // does for these algorithms.
 
+#include <atomic>
+#include <memory>
+
 #include "platform/base/win_types.h"
 
 using HCRYPTPROV = ULONG_PTR;
@@ -87,6 +90,36 @@ void ClearFailures();
 // How many calls of a step were made since the last reset (tests).
 int CallCount(Step step);
 void ResetCallCounts();
+
+// The start of an RC4 key's stream, taken from its handle once, for data
+// that each starts the stream afresh as after a Final call (a table's fields):
+// a call is an XOR with the stream, with no handle look-up and no lock. Each
+// call counts as, and can be made to fail as, the CryptEncrypt or
+// CryptDecrypt it stands for; it fails with NTE_BAD_KEY once the key is
+// destroyed. It leaves the handle's own stream where it is. Calls on one
+// object may run on several threads at once.
+class KeyStream {
+ public:
+  // The first `length` bytes of the key's stream; false with NTE_BAD_KEY set
+  // for a handle that is no key (the object is then empty).
+  bool Open(HCRYPTKEY hKey, DWORD length);
+  // How many bytes of the stream the object holds; 0 when empty.
+  DWORD Length() const;
+  // As CryptEncrypt / CryptDecrypt of `len` bytes from `in` into `out` (which
+  // may be `in`), `offset` bytes into the stream. out is only written when
+  // the call succeeds; past Length() the call fails with NTE_BAD_LEN.
+  BOOL Encrypt(DWORD offset, const BYTE* in, BYTE* out, DWORD len) const;
+  BOOL Decrypt(DWORD offset, const BYTE* in, BYTE* out, DWORD len) const;
+
+  // Drops what the object holds; it is empty again.
+  void Close();
+
+ private:
+  BOOL Apply(bool encrypt, DWORD offset, const BYTE* in, BYTE* out, DWORD len) const;
+  std::shared_ptr<const std::atomic<bool>> alive_;  // false once the key is destroyed
+  std::shared_ptr<const BYTE[]> stream_;
+  DWORD length_ = 0;
+};
 
 // Deletes every key container, as on a fresh account. Contexts already
 // acquired stay valid.

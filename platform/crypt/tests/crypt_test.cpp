@@ -411,6 +411,135 @@ TEST_F(CryptTest, ConcurrentCallersGetTheirOwnStreams) {
   for (int g : good) EXPECT_EQ(g, 20);
 }
 
+TEST_F(CryptTest, KeyStreamIsTheStartOfTheKeysStream) {
+  const HCRYPTKEY key = DeriveKey("Qbrw584M");
+  platform::crypt::KeyStream stream;
+  ASSERT_TRUE(stream.Open(key, 4500));
+  EXPECT_EQ(stream.Length(), 4500u);
+  std::string text(4500, '\0');
+  for (std::size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>(i * 31 + i / 256);
+  const std::string reference = Rc4Reference("Qbrw584M", 16, text);
+  struct Case {
+    DWORD offset;
+    DWORD length;
+  } const cases[] = {{0, 0}, {0, 1}, {0, 1000}, {1000, 1000}, {3500, 1000}, {4499, 1}, {4500, 0}, {17, 4483}};
+  for (const Case& c : cases) {
+    const BYTE* in = reinterpret_cast<const BYTE*>(text.data()) + c.offset;
+    std::string out(c.length, '#');
+    ASSERT_TRUE(stream.Encrypt(c.offset, in, reinterpret_cast<BYTE*>(out.data()), c.length)) << c.offset;
+    EXPECT_EQ(out, reference.substr(c.offset, c.length)) << c.offset << "+" << c.length;
+    // In place, and back.
+    ASSERT_TRUE(stream.Decrypt(c.offset, reinterpret_cast<const BYTE*>(out.data()), reinterpret_cast<BYTE*>(out.data()),
+                               c.length));
+    EXPECT_EQ(out, text.substr(c.offset, c.length)) << c.offset << "+" << c.length;
+  }
+
+  // Nothing past what it holds; the output is left alone.
+  BYTE data[4] = {1, 2, 3, 4};
+  EXPECT_FALSE(stream.Encrypt(4499, data, data, 2));
+  EXPECT_EQ(GetLastError(), NTE_BAD_LEN);
+  EXPECT_FALSE(stream.Decrypt(4501, data, data, 0));
+  EXPECT_EQ(GetLastError(), NTE_BAD_LEN);
+  EXPECT_EQ(std::memcmp(data, "\1\2\3\4", 4), 0);
+
+  // The handle's own stream goes on where it was.
+  const std::string first = Encrypt(key, "he", FALSE);
+  ASSERT_TRUE(stream.Encrypt(0, data, data, 4));
+  EXPECT_EQ(Hex(first + Encrypt(key, "llo", TRUE)), "86 2d 62 da a8");
+
+  // A second key of the same bytes gives the same stream.
+  const HCRYPTKEY again = DeriveKey("Qbrw584M");
+  platform::crypt::KeyStream same;
+  ASSERT_TRUE(same.Open(again, 1000));
+  EXPECT_EQ(same.Length(), 1000u);
+  std::string out(1000, '\0');
+  ASSERT_TRUE(same.Encrypt(0, reinterpret_cast<const BYTE*>(text.data()), reinterpret_cast<BYTE*>(out.data()), 1000));
+  EXPECT_EQ(out, reference.substr(0, 1000));
+  EXPECT_TRUE(CryptDestroyKey(again));
+  // A longer stream than one taken before is the key's stream too.
+  platform::crypt::KeyStream longer;
+  ASSERT_TRUE(longer.Open(key, 9000));
+  const std::string text9000(9000, 'k');
+  std::string out9000(9000, '\0');
+  ASSERT_TRUE(longer.Encrypt(0, reinterpret_cast<const BYTE*>(text9000.data()), reinterpret_cast<BYTE*>(out9000.data()),
+                             9000));
+  EXPECT_EQ(out9000, Rc4Reference("Qbrw584M", 16, text9000));
+}
+
+TEST_F(CryptTest, KeyStreamCallsCountFailAndEndWithTheKey) {
+  const HCRYPTKEY key = DeriveKey("Qbrw584M");
+  platform::crypt::KeyStream stream;
+  ASSERT_TRUE(stream.Open(key, 100));
+  BYTE data[5] = {'h', 'e', 'l', 'l', 'o'};
+
+  platform::crypt::ResetCallCounts();
+  platform::crypt::FailStep(Step::Encrypt, 0x1234, 1);
+  platform::crypt::FailStepAfter(Step::Decrypt, 1, 0x77, 1);
+  EXPECT_FALSE(stream.Encrypt(0, data, data, 5));
+  EXPECT_EQ(GetLastError(), 0x1234u);
+  EXPECT_EQ(std::memcmp(data, "hello", 5), 0);
+  ASSERT_TRUE(stream.Encrypt(0, data, data, 5));
+  EXPECT_EQ(Hex(std::string(reinterpret_cast<char*>(data), 5)), "86 2d 62 da a8");
+  EXPECT_TRUE(stream.Decrypt(0, data, data, 0));
+  EXPECT_FALSE(stream.Decrypt(0, data, data, 5));
+  EXPECT_EQ(GetLastError(), 0x77u);
+  EXPECT_EQ(platform::crypt::CallCount(Step::Encrypt), 2);
+  EXPECT_EQ(platform::crypt::CallCount(Step::Decrypt), 2);
+
+  // Handles that are no key, and an object that holds nothing.
+  HCRYPTHASH hash = 0;
+  ASSERT_TRUE(CryptCreateHash(prov_, CALG_MD5, 0, 0, &hash));
+  platform::crypt::KeyStream none;
+  for (const ULONG_PTR handle : {ULONG_PTR{0}, hash, prov_}) {
+    SetLastError(0);
+    EXPECT_FALSE(none.Open(handle, 100)) << handle;
+    EXPECT_EQ(GetLastError(), NTE_BAD_KEY) << handle;
+    EXPECT_EQ(none.Length(), 0u);
+  }
+  EXPECT_TRUE(CryptDestroyHash(hash));
+  EXPECT_FALSE(none.Encrypt(0, data, data, 0));
+  EXPECT_EQ(GetLastError(), NTE_BAD_KEY);
+
+  // The key destroyed: every call fails, and the key cannot be taken again.
+  ASSERT_TRUE(CryptDestroyKey(key));
+  key_ = 0;
+  std::memcpy(data, "hello", 5);
+  EXPECT_FALSE(stream.Encrypt(0, data, data, 5));
+  EXPECT_EQ(GetLastError(), NTE_BAD_KEY);
+  EXPECT_FALSE(stream.Decrypt(0, data, data, 5));
+  EXPECT_EQ(GetLastError(), NTE_BAD_KEY);
+  EXPECT_EQ(std::memcmp(data, "hello", 5), 0);
+  EXPECT_EQ(stream.Length(), 100u);
+  platform::crypt::KeyStream reopened;
+  EXPECT_FALSE(reopened.Open(key, 100));
+  EXPECT_EQ(GetLastError(), NTE_BAD_KEY);
+}
+
+TEST_F(CryptTest, OneKeyStreamServesThreadsAtOnce) {
+  const HCRYPTKEY key = DeriveKey("Qbrw584M");
+  platform::crypt::KeyStream stream;
+  ASSERT_TRUE(stream.Open(key, 3000));
+  const std::string text(3000, 'q');
+  const std::string expected = Rc4Reference("Qbrw584M", 16, text);
+  std::vector<int> good(8, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 50; ++round) {
+        std::string buf = text;
+        bool ok = true;
+        for (DWORD off = 0; off < buf.size(); off += 1000) {
+          BYTE* piece = reinterpret_cast<BYTE*>(&buf[off]);
+          ok = ok && stream.Encrypt(off, piece, piece, 1000);
+        }
+        if (ok && buf == expected) ++good[static_cast<std::size_t>(t)];
+      }
+    });
+  }
+  for (std::thread& th : threads) th.join();
+  for (int g : good) EXPECT_EQ(g, 50);
+}
+
 // Processes that all find no container and all create it: one makes it, the
 // others are told that it exists, and everyone then opens the same one.
 TEST_F(CryptTest, OneProcessOfManyCreatesAContainer) {
