@@ -2,7 +2,7 @@
 // The framing shared by the user table, the URL table and the exchange file:
 // n decimal lengths, each followed by a TAB, then the n fields, each followed
 // by a TAB, then an LF. Fields are ciphertext and may hold any byte; only the
-// lengths delimit them.
+// lengths delimit them. Every file format, byte by byte: docs/formats.md.
 
 #include <cstddef>
 #include <cstdint>
