@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "database/buffer_sizes.h"
 #include "database/log_writer.h"
 #include "database/registry_names.h"
 #include "platform/registry/registry.h"
