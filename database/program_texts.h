@@ -40,3 +40,10 @@ inline constexpr char kStoredDataDecodeError[] = "Failure while Morvidex attempt
 inline constexpr char kTooManyUrlsSelected[] =
     "Too many urls selected. Please select fewer for Morvidex to process them without problems...";
 }  // namespace texts
+
+// Captions without punctuation, as the record and recall command and the
+// global settings dialog show them.
+namespace captions {
+inline constexpr char kWarningPlain[] = "Morvidex Warning";
+inline constexpr char kQuestionPlain[] = "Morvidex Question";
+}  // namespace captions
