@@ -37,11 +37,6 @@ constexpr char kPopupTitle[] = "Morvidex QV";
 // The logout item's text is held to this length.
 constexpr std::size_t kLogoutTextLimit = 99;
 
-constexpr int kCommandRecall = 1;
-constexpr int kCommandRecord = 2;
-constexpr int kNotQuiet = 0;
-constexpr int kTriggerUser = 1;
-
 constexpr char kNoCommandTargetLog[] = "Error - Could not create a valid interface IOleCommandTarget...\n";
 constexpr char kNoOleWindowLog[] = "Error - Could not create a valid interface IOleWindow...\n";
 constexpr char kNoMenuHandlerLog[] = "Error - Could not acquire a handler for Internet Explorer's Context Menu...\n";
@@ -131,6 +126,122 @@ struct LoadedMenus {
   }
 };
 
+// The browser's context menu of kind `kind`, its encoding item given the
+// submenu the document view makes, its extensions' items added; nullptr
+// when a step fails.
+HMENU LoadBrowserContextMenu(LoadedMenus& loaded, IOleCommandTarget* target, DWORD kind) {
+  loaded.library = LoadLibraryA(kBrowserResourceLibrary);
+  if (loaded.library == nullptr) return nullptr;
+  loaded.browserMenus = LoadMenuA(loaded.library, MAKEINTRESOURCEA(kBrowserContextMenus));
+  if (loaded.browserMenus == nullptr) return nullptr;
+  HMENU context = GetSubMenu(loaded.browserMenus, static_cast<int>(kind));
+  if (context == nullptr) return nullptr;
+
+  CComVariant encoding;
+  if (FAILED(target->Exec(&CGID_ShellDocView, SHDVID_GETMIMECSETMENU, 0, nullptr, &encoding)) ||
+      encoding.vt != VT_INT_PTR) {
+    return nullptr;
+  }
+  HMENU encodingMenu = reinterpret_cast<HMENU>(static_cast<std::intptr_t>(V_INT_PTR(&encoding)));
+  MENUITEMINFOA info{};
+  info.cbSize = sizeof info;
+  info.fMask = MIIM_SUBMENU;
+  info.hSubMenu = encodingMenu;
+  // A kind of menu without the encoding item leaves the fresh submenu to
+  // nobody but this call.
+  if (!SetMenuItemInfoA(context, kLanguageItem, FALSE, &info) && IsMenu(encodingMenu)) DestroyMenu(encodingMenu);
+
+  CComVariant menuIn;
+  menuIn.vt = VT_INT_PTR;
+  V_INT_PTR(&menuIn) = static_cast<LONGLONG>(reinterpret_cast<std::intptr_t>(context));
+  CComVariant kindOut;
+  kindOut.vt = VT_I4;
+  kindOut.lVal = static_cast<LONG>(kind);
+  if (FAILED(target->Exec(&CGID_ShellDocView, SHDVID_ADDMENUEXTENSIONS, 0, &menuIn, &kindOut))) return nullptr;
+  return context;
+}
+
+// The program's popup after a separator at the end of `context`; nullptr
+// when it could not be loaded or appended.
+HMENU AppendProgramPopup(HMENU context) {
+  RegisterProgramResources();
+  HMENU popup = LoadMenuA(g_hModuleInstance, MAKEINTRESOURCEA(IDR_MORVIDEX_CONTEXT));
+  if (popup == nullptr) return nullptr;
+  const bool appended =
+      InsertMenuA(context, static_cast<UINT>(-1), MF_BYPOSITION | MF_SEPARATOR, 0, nullptr) &&
+      InsertMenuA(context, static_cast<UINT>(-1), MF_BYPOSITION | MF_POPUP | MF_STRING,
+                  reinterpret_cast<UINT_PTR>(popup), kPopupTitle);
+  if (appended) return popup;  // it goes with the browser's menu
+  // Else it is nobody's.
+  DestroyMenu(popup);
+  return nullptr;
+}
+
+// The chosen item, the popup prepared each time it opens while the menu is
+// tracked over the document window.
+UINT TrackWithPopup(Cmorvidex* helper, HMENU context, HMENU popup, HWND documentWindow, const POINT& pt) {
+  const WNDPROC oldProc = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(documentWindow, GWLP_WNDPROC));
+  g_pContextMenuHelper = helper;
+  g_hContextPopupMenu = popup;
+  g_pfnContextOldWndProc = oldProc;
+  SetWindowLongPtrA(documentWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ContextMenuSubclassProc));
+  const UINT chosen = static_cast<UINT>(
+      TrackPopupMenu(context, TPM_RETURNCMD | TPM_RIGHTBUTTON, pt.x, pt.y, 0, documentWindow, nullptr));
+  // From this call's own copy: the global may have been changed meanwhile.
+  SetWindowLongPtrA(documentWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(oldProc));
+  g_pfnContextOldWndProc = nullptr;
+  g_hContextPopupMenu = nullptr;
+  g_pContextMenuHelper = nullptr;
+  return chosen;
+}
+
+// The program's items are carried out here; every other choice goes to the
+// document window.
+void CarryOut(Cmorvidex& helper, UINT chosen, HWND documentWindow) {
+  using form_command::kByUser;
+  using form_command::kNotQuiet;
+  switch (chosen) {
+    case ID_CONTEXT_RECORD: helper.DoFormCommand(form_command::kRecord, kNotQuiet, kByUser); break;
+    case ID_CONTEXT_RECALL: helper.DoFormCommand(form_command::kRecall, kNotQuiet, kByUser); break;
+    case ID_CONTEXT_NEW_USER:
+      g_BhoDataBase.SetOwner(helper.m_hWndBrowser, &helper.m_nLogonFlag);
+      g_BhoDataBase.CreateNewUser(nullptr);
+      break;
+    case ID_CONTEXT_PREFERENCES: {
+      auto dlg = std::make_unique<CSetMyProfileDlg>();
+      dlg->SetParams(helper.m_hWndBrowser, &helper.m_nLogonFlag);
+      dlg->DoModal(GetActiveWindow());
+      break;
+    }
+    case ID_CONTEXT_GLOBAL_OPTIONS: {
+      auto dlg = std::make_unique<CGlobalSettings>();
+      dlg->SetParams(helper.m_hWndBrowser, &helper.m_nLogonFlag);
+      dlg->DoModal(GetActiveWindow());
+      break;
+    }
+    case ID_CONTEXT_TOGGLE_DISABLED:
+      g_BhoDataBase.SetOwner(helper.m_hWndBrowser, &helper.m_nLogonFlag);
+      g_BhoDataBase.ToggleMorvidexDisabled();
+      break;
+    case ID_CONTEXT_LOGOUT:
+      // It asks whether to log out itself.
+      g_BhoDataBase.SetOwner(helper.m_hWndBrowser, &helper.m_nLogonFlag);
+      g_BhoDataBase.LogoutUser();
+      break;
+    case ID_CONTEXT_ABOUT: {
+      auto dlg = std::make_unique<CAboutMorvidexDlg>();
+      dlg->DoModal(GetActiveWindow());
+      break;
+    }
+    case ID_CONTEXT_HELP: ShowHelpFile(helper.m_hWndBrowser); break;
+    default:
+      // The browser's items and its extensions', and 0 for a dismissed
+      // menu: the document window carries them out.
+      SendMessageA(documentWindow, WM_COMMAND, chosen, 0);
+      break;
+  }
+}
+
 }  // namespace
 
 LRESULT ContextMenuSubclassProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
@@ -170,104 +281,14 @@ STDMETHODIMP Cmorvidex::ShowContextMenu(DWORD dwID, POINT* ppt, IUnknown* pcmdtR
   }
 
   LoadedMenus loaded;
-  loaded.library = LoadLibraryA(kBrowserResourceLibrary);
-  if (loaded.library == nullptr) return S_FALSE;
-  loaded.browserMenus = LoadMenuA(loaded.library, MAKEINTRESOURCEA(kBrowserContextMenus));
-  if (loaded.browserMenus == nullptr) return S_FALSE;
-  HMENU context = GetSubMenu(loaded.browserMenus, static_cast<int>(dwID));
+  HMENU context = LoadBrowserContextMenu(loaded, target, dwID);
   if (context == nullptr) return S_FALSE;
-
-  CComVariant encoding;
-  if (FAILED(target->Exec(&CGID_ShellDocView, SHDVID_GETMIMECSETMENU, 0, nullptr, &encoding)) ||
-      encoding.vt != VT_INT_PTR) {
-    return S_FALSE;
-  }
-  HMENU encodingMenu = reinterpret_cast<HMENU>(static_cast<std::intptr_t>(V_INT_PTR(&encoding)));
-  MENUITEMINFOA info{};
-  info.cbSize = sizeof info;
-  info.fMask = MIIM_SUBMENU;
-  info.hSubMenu = encodingMenu;
-  // A kind of menu without the encoding item leaves the fresh submenu to
-  // nobody but this call.
-  if (!SetMenuItemInfoA(context, kLanguageItem, FALSE, &info) && IsMenu(encodingMenu)) DestroyMenu(encodingMenu);
-
-  CComVariant menuIn;
-  menuIn.vt = VT_INT_PTR;
-  V_INT_PTR(&menuIn) = static_cast<LONGLONG>(reinterpret_cast<std::intptr_t>(context));
-  CComVariant kindOut;
-  kindOut.vt = VT_I4;
-  kindOut.lVal = static_cast<LONG>(dwID);
-  if (FAILED(target->Exec(&CGID_ShellDocView, SHDVID_ADDMENUEXTENSIONS, 0, &menuIn, &kindOut))) return S_FALSE;
-
-  RegisterProgramResources();
-  HMENU popup = LoadMenuA(g_hModuleInstance, MAKEINTRESOURCEA(IDR_MORVIDEX_CONTEXT));
-  if (popup != nullptr) {
-    const bool appended =
-        InsertMenuA(context, static_cast<UINT>(-1), MF_BYPOSITION | MF_SEPARATOR, 0, nullptr) &&
-        InsertMenuA(context, static_cast<UINT>(-1), MF_BYPOSITION | MF_POPUP | MF_STRING,
-                    reinterpret_cast<UINT_PTR>(popup), kPopupTitle);
-    // Appended, it goes with the browser's menu; else it is nobody's.
-    if (!appended) {
-      DestroyMenu(popup);
-      popup = nullptr;
-    }
-  }
+  HMENU popup = AppendProgramPopup(context);
 
   // A command may release the document and with it this handler.
   CComPtr<IDocHostUIHandler> keepAlive(this);
-  const WNDPROC oldProc = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(documentWindow, GWLP_WNDPROC));
-  g_pContextMenuHelper = this;
-  g_hContextPopupMenu = popup;
-  g_pfnContextOldWndProc = oldProc;
-  SetWindowLongPtrA(documentWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ContextMenuSubclassProc));
-  const UINT chosen = static_cast<UINT>(
-      TrackPopupMenu(context, TPM_RETURNCMD | TPM_RIGHTBUTTON, ppt->x, ppt->y, 0, documentWindow, nullptr));
-  // From this call's own copy: the global may have been changed meanwhile.
-  SetWindowLongPtrA(documentWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(oldProc));
-  g_pfnContextOldWndProc = nullptr;
-  g_hContextPopupMenu = nullptr;
-  g_pContextMenuHelper = nullptr;
+  const UINT chosen = TrackWithPopup(this, context, popup, documentWindow, *ppt);
   loaded.Release();
-
-  switch (chosen) {
-    case ID_CONTEXT_RECORD: DoFormCommand(kCommandRecord, kNotQuiet, kTriggerUser); break;
-    case ID_CONTEXT_RECALL: DoFormCommand(kCommandRecall, kNotQuiet, kTriggerUser); break;
-    case ID_CONTEXT_NEW_USER:
-      g_BhoDataBase.SetOwner(m_hWndBrowser, &m_nLogonFlag);
-      g_BhoDataBase.CreateNewUser(nullptr);
-      break;
-    case ID_CONTEXT_PREFERENCES: {
-      auto dlg = std::make_unique<CSetMyProfileDlg>();
-      dlg->SetParams(m_hWndBrowser, &m_nLogonFlag);
-      dlg->DoModal(GetActiveWindow());
-      break;
-    }
-    case ID_CONTEXT_GLOBAL_OPTIONS: {
-      auto dlg = std::make_unique<CGlobalSettings>();
-      dlg->SetParams(m_hWndBrowser, &m_nLogonFlag);
-      dlg->DoModal(GetActiveWindow());
-      break;
-    }
-    case ID_CONTEXT_TOGGLE_DISABLED:
-      g_BhoDataBase.SetOwner(m_hWndBrowser, &m_nLogonFlag);
-      g_BhoDataBase.ToggleMorvidexDisabled();
-      break;
-    case ID_CONTEXT_LOGOUT:
-      // It asks whether to log out itself.
-      g_BhoDataBase.SetOwner(m_hWndBrowser, &m_nLogonFlag);
-      g_BhoDataBase.LogoutUser();
-      break;
-    case ID_CONTEXT_ABOUT: {
-      auto dlg = std::make_unique<CAboutMorvidexDlg>();
-      dlg->DoModal(GetActiveWindow());
-      break;
-    }
-    case ID_CONTEXT_HELP: ShowHelpFile(m_hWndBrowser); break;
-    default:
-      // The browser's items and its extensions', and 0 for a dismissed
-      // menu: the document window carries them out.
-      SendMessageA(documentWindow, WM_COMMAND, chosen, 0);
-      break;
-  }
+  CarryOut(*this, chosen, documentWindow);
   return S_OK;
 }

@@ -1,3 +1,4 @@
+#include "browser/browser_texts.h"
 #include "browser/html_event_handler.h"
 #include "browser/morvidex.h"
 #include "database/log_writer.h"
@@ -32,6 +33,78 @@ InputRole RoleOf(const CComBSTR& type) {
   if (text == "password") return InputRole::Password;
   if (text == "submit" || text == "image" || text == "button") return InputRole::Submit;
   return InputRole::Other;
+}
+
+// The login form a form's inputs make, taken in their order: the kind it
+// would be stored as, with the indices of its login, password and submit.
+class InputOrder {
+ public:
+  enum class Next { GoOn, Complete, SecondPassword };
+
+  // What the input at `index` makes of the order: a submit after the
+  // password completes it; a second password makes it a change-password or
+  // registration form.
+  Next Take(InputRole role, int index) {
+    switch (role) {
+      case InputRole::Text:
+        if (m_kind == FORM_KIND_FREE || m_kind == kLoginOnly) {
+          m_loginIndex = index;
+          m_kind = kLoginOnly;
+        } else if (m_kind == FORM_KIND_TEXT_PASSWORD) {
+          m_kind = FORM_KIND_TEXT_PASSWORD_TEXT;
+        } else if (m_kind == FORM_KIND_PASSWORD) {
+          m_kind = FORM_KIND_PASSWORD_TEXT;
+        }
+        return Next::GoOn;
+      case InputRole::Password:
+        if (m_kind == FORM_KIND_FREE) {
+          m_passwordIndex = index;
+          m_kind = FORM_KIND_PASSWORD;
+        } else if (m_kind == kLoginOnly) {
+          m_passwordIndex = index;
+          m_kind = FORM_KIND_TEXT_PASSWORD;
+        } else {
+          return Next::SecondPassword;
+        }
+        return Next::GoOn;
+      case InputRole::Submit:
+        if (m_kind != FORM_KIND_TEXT_PASSWORD && m_kind != FORM_KIND_TEXT_PASSWORD_TEXT) return Next::GoOn;
+        m_submitIndex = index;
+        return Next::Complete;
+      case InputRole::Other: break;
+    }
+    return Next::GoOn;
+  }
+
+  // No password input: no login form.
+  bool HasPassword() const { return m_kind != FORM_KIND_FREE && m_kind != kLoginOnly; }
+  void Store(CCandidateForm& slot, int frameIndex, int formIndex) const {
+    slot.Set(frameIndex, formIndex, m_loginIndex, m_passwordIndex, m_submitIndex, m_kind);
+  }
+
+ private:
+  // A text input and no password yet.
+  static constexpr int kLoginOnly = 1;
+  int m_kind = FORM_KIND_FREE;
+  int m_loginIndex = -1;
+  int m_passwordIndex = -1;
+  int m_submitIndex = -1;
+};
+
+// A new submit handler on a page-load candidate's form, named in
+// m_pSubmitHandler while the form holds it.
+void AttachSubmitHandler(Cmorvidex& helper, IHTMLFormElement* form, IHTMLElement2* element2,
+                         const CCandidateForm& stored) {
+  helper.m_pSubmitHandler = nullptr;
+  CHtmlEventHandler* handler = CHtmlEventHandler::Create(&helper, &Cmorvidex::OnFormSubmit, 1);
+  if (handler == nullptr) return;
+  handler->SetForm(form, stored);
+  helper.m_pSubmitHandler = handler;
+  // Held across the call, so that a handler the form did not keep goes at
+  // once (and clears m_pSubmitHandler as it goes).
+  CComPtr<IDispatch> hold(handler);
+  VARIANT_BOOL DasResult = VARIANT_FALSE;
+  element2->attachEvent(CComBSTR(u"onsubmit"), handler, &DasResult);
 }
 
 }  // namespace
@@ -101,87 +174,49 @@ HRESULT Cmorvidex::EvaluateFormCandidate(int frameIndex, int formIndex, IHTMLFor
     return E_FAIL;
   }
 
-  int state = 0;
-  int loginIndex = -1;
-  int passwordIndex = -1;
-  int submitIndex = -1;
+  InputOrder order;
   bool ended = false;
   for (int i = 0; i < length_of_a_form && !ended; ++i) {
     CComPtr<IDispatch> element;
     if (FAILED(ItemAt(form, i, element))) {
-      WriteLogMessage("Error - Could not handle an object of the current form...\n", LOG_STAMPED);
+      WriteLogMessage(browser_texts::kObjectLog, LOG_STAMPED);
       return E_FAIL;
     }
     CComPtr<IHTMLInputElement> input;
     if (FAILED(element.QueryInterface(&input)) || !input) continue;
     CComBSTR bstrTypeOfEnaInputElem;
     if (FAILED(input->get_type(&bstrTypeOfEnaInputElem))) {
-      WriteLogMessage("Error - Failed to read a form's element type...\n", LOG_STAMPED);
+      WriteLogMessage(browser_texts::kTypeLog, LOG_STAMPED);
       continue;
     }
-    switch (RoleOf(bstrTypeOfEnaInputElem)) {
-      case InputRole::Text:
-        if (state == 0 || state == 1) {
-          loginIndex = i;
-          state = 1;
-        } else if (state == 2) {
-          state = 3;
-        } else if (state == 4) {
-          state = 5;
-        }
+    switch (order.Take(RoleOf(bstrTypeOfEnaInputElem), i)) {
+      case InputOrder::Next::SecondPassword:
+        ResetCandidate(CandidateFormIndx);
+        *found = false;
+        return S_OK;
+      case InputOrder::Next::Complete:
+        *found = true;
+        ended = true;
         break;
-      case InputRole::Password:
-        if (state == 0) {
-          passwordIndex = i;
-          state = 4;
-        } else if (state == 1) {
-          passwordIndex = i;
-          state = 2;
-        } else {
-          // A second password: a change-password or registration form.
-          ResetCandidate(CandidateFormIndx);
-          *found = false;
-          return S_OK;
-        }
-        break;
-      case InputRole::Submit:
-        if (state == 2 || state == 3) {
-          submitIndex = i;
-          *found = true;
-          ended = true;
-        }
-        break;
-      case InputRole::Other:
-        break;
+      case InputOrder::Next::GoOn: break;
     }
   }
 
-  if (state == 0 || state == 1) {
+  if (!order.HasPassword()) {
     ResetCandidate(CandidateFormIndx);
     return S_OK;
   }
   CCandidateForm& stored = m_Candidates[CandidateFormIndx];
-  stored.Set(frameIndex, formIndex, loginIndex, passwordIndex, submitIndex, state);
+  order.Store(stored, frameIndex, formIndex);
   *found = true;
 
   CComPtr<IHTMLElement2> element2;
   if (FAILED(form->QueryInterface(IID_IHTMLElement2, reinterpret_cast<void**>(&element2))) || !element2) {
-    WriteLogMessage("Error - Could not acquire interface IHTMLElement2...\n", LOG_STAMPED);
+    WriteLogMessage(browser_texts::kElement2Log, LOG_STAMPED);
     return S_OK;
   }
   // Handlers come from page loads only.
-  if (forced != 0) return S_OK;
-
-  m_pSubmitHandler = nullptr;
-  CHtmlEventHandler* handler = CHtmlEventHandler::Create(this, &Cmorvidex::OnFormSubmit, 1);
-  if (handler == nullptr) return S_OK;
-  handler->SetForm(form, stored);
-  m_pSubmitHandler = handler;
-  // Held across the call, so that a handler the form did not keep goes at
-  // once (and clears m_pSubmitHandler as it goes).
-  CComPtr<IDispatch> hold(handler);
-  VARIANT_BOOL DasResult = VARIANT_FALSE;
-  element2->attachEvent(CComBSTR(u"onsubmit"), handler, &DasResult);
+  if (forced == 0) AttachSubmitHandler(*this, form, element2, stored);
   return S_OK;
 }
 

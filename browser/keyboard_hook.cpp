@@ -33,9 +33,9 @@ void RunShortcut(int command) {
   // let the helper go meanwhile.
   CComPtr<IDispatch> keep(static_cast<Imorvidex*>(helper));
   if (g_pfnShortcutCommand != nullptr) {
-    g_pfnShortcutCommand(helper, command, 0, 1);
+    g_pfnShortcutCommand(helper, command, form_command::kNotQuiet, form_command::kByUser);
   } else {
-    helper->DoFormCommand(command, 0, 1);
+    helper->DoFormCommand(command, form_command::kNotQuiet, form_command::kByUser);
   }
 }
 
@@ -48,8 +48,8 @@ LRESULT KeyboardHookProc(int nCode, WPARAM wParam, LPARAM lParam) {
   // released.
   if (nCode == HC_ACTION && static_cast<std::int32_t>(lParam) < 16 && (GetKeyState(VK_CONTROL) & 0x8000) != 0) {
     switch (PlainCharacter(wParam)) {
-      case '1': RunShortcut(1); break;
-      case '2': RunShortcut(2); break;
+      case '1': RunShortcut(form_command::kRecall); break;
+      case '2': RunShortcut(form_command::kRecord); break;
       default: break;
     }
   }

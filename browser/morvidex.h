@@ -5,6 +5,7 @@
 // the document's UI handler.
 
 #include "browser/candidate_form.h"
+#include "browser/form_command_values.h"
 #include "platform/browser/exdisp.h"
 #include "platform/browser/mshtml.h"
 #include "platform/browser/oleidl.h"
@@ -59,6 +60,7 @@ class Cmorvidex : public CComObjectRootEx<CComSingleThreadModel>,
   HRESULT OnFormSubmit(int nParam, VARIANT* pResult);
 
   // --- record and recall ---
+  // The arguments take the values of form_command_values.h.
   HRESULT DoFormCommand(int nCommand, int nQuiet, int nTrigger);
 
   // --- keyboard shortcuts ---

@@ -103,10 +103,10 @@ LRESULT CMorvidexTB_ToolbarWnd::OnCommand(UINT, WPARAM wParam, LPARAM, BOOL&) {
   int command = 0;
   switch (LOWORD(wParam)) {
     case IDC_TB_RECALL:
-      command = 1;
+      command = form_command::kRecall;
       break;
     case IDC_TB_RECORD:
-      command = 2;
+      command = form_command::kRecord;
       break;
     default:
       return 0;
@@ -116,6 +116,6 @@ LRESULT CMorvidexTB_ToolbarWnd::OnCommand(UINT, WPARAM wParam, LPARAM, BOOL&) {
   // The command's boxes pump messages; the window may close and let the
   // helper go meanwhile.
   CComPtr<IDispatch> keep(static_cast<Imorvidex*>(helper));
-  helper->DoFormCommand(command, 0, 1);
+  helper->DoFormCommand(command, form_command::kNotQuiet, form_command::kByUser);
   return 0;
 }
