@@ -189,7 +189,7 @@ class FormCommandRun {
     if (m_command == kRecall) return Recall();
     if (m_command == kRecord) return Record();
     m_logonFlagReset.Keep();
-    if (m_quiet != kQuiet) Box(kUnknownCommand, captions::kWarningPlain, MB_ICONINFORMATION);
+    if (m_quiet != kQuiet) Box(kUnknownCommand, captions::kWarningBare, MB_ICONINFORMATION);
     return S_OK;
   }
 
@@ -427,11 +427,11 @@ class FormCommandRun {
     m_logonFlagReset.Keep();
     const int kind = m_candidate.GetKind();
     if (kind != FORM_KIND_TEXT_PASSWORD && kind != FORM_KIND_TEXT_PASSWORD_TEXT) {
-      Box(kBadStructure, captions::kWarningPlain, MB_ICONINFORMATION);
+      Box(kBadStructure, captions::kWarningBare, MB_ICONINFORMATION);
       return S_OK;
     }
     if (kind == FORM_KIND_TEXT_PASSWORD_TEXT &&
-        Box(kMoreInputs, captions::kQuestionPlain, MB_YESNO | MB_ICONQUESTION) != IDYES) {
+        Box(kMoreInputs, captions::kQuestionBare, MB_YESNO | MB_ICONQUESTION) != IDYES) {
       Box(kAbandoned, captions::kInformationShort, MB_ICONINFORMATION);
       return S_OK;
     }
@@ -452,7 +452,7 @@ class FormCommandRun {
     std::string login;
     const bool loginPresent = ValueText(loginValue, login);
     if (!passwordPresent || !loginPresent) {
-      if (m_trigger != kBySubmit) Box(kNotFilled, captions::kWarningPlain, MB_ICONINFORMATION);
+      if (m_trigger != kBySubmit) Box(kNotFilled, captions::kWarningBare, MB_ICONINFORMATION);
       return S_OK;
     }
     SetOwner();

@@ -61,10 +61,3 @@ inline constexpr char kRegistryEntryUnreadable[] = "Could not read entry from Re
 inline constexpr char kTooManyUrlsSelected[] =
     "Too many urls selected. Please select fewer for Morvidex to process them without problems...";
 }  // namespace texts
-
-// Captions without punctuation, as the record and recall command and the
-// global settings dialog show them.
-namespace captions {
-inline constexpr char kWarningPlain[] = "Morvidex Warning";
-inline constexpr char kQuestionPlain[] = "Morvidex Question";
-}  // namespace captions
