@@ -113,6 +113,10 @@ std::optional<std::string> QuotedDefaultUser(std::string_view line) {
   value = value.substr(1, value.size() - 2);
   std::string login;
   for (std::size_t i = 0; i < value.size(); ++i) {
+    const auto u = static_cast<unsigned char>(value[i]);
+    // The writer escapes every control character, so a bare one means the
+    // line is none of its quoted lines.
+    if (u < 0x20 || u == 0x7F) return std::nullopt;
     if (value[i] != '=') {
       login += value[i];
       continue;

@@ -298,6 +298,10 @@ TEST_F(GlobalSettingsTest, ReaderRules) {
        S_OK, 0, "4b\"", 100, 0, 0, {}, false},
       {"quoted login with a NUL reads as before", WithLine("DefaultUser", "DefaultUser = \"a =00\"\n"), S_OK, 0,
        "00\"", 100, 0, 0, {}, false},
+      {"quoted login with a bare control character reads as before",
+       WithLine("DefaultUser", "DefaultUser = \"a\x01 b\"\n"), S_OK, 0, "\"a\x01" "b\"", 100, 0, 0, {}, false},
+      {"quoted login with a bare NUL reads as before",
+       WithLine("DefaultUser", std::string("DefaultUser = \"\0 ab\"\n", 21)), S_OK, 0, "\"", 100, 0, 0, {}, false},
       {"quoted login on a last line without LF is lost",
        "DisableMultiuser = 0\nSessionExpirationTime = 0100\nDisableMorvidex = 0\nDisableContext = 0\n"
        "DefaultUser = \"a b\"",
