@@ -15,7 +15,6 @@
 #include "database/global_user_entry.h"
 #include "database/grepglobalidentitydlg.h"
 #include "database/littlebigdatabase.h"
-#include "database/tests/user_test_util.h"
 #include "platform/crypt/wincrypt.h"
 #include "platform/ui/services/dialog_resource.h"
 #include "platform/ui/services/messagebox.h"
@@ -24,6 +23,7 @@
 #include "resources/resource.h"
 #include "resources/resources.h"
 #include "testing/dialog_checks.h"
+#include "testing/system/user_table.h"
 #include "testing/test_environment.h"
 
 namespace {
