@@ -238,6 +238,30 @@ const char* UnsupportedBrowserItem(UINT id) {
 
 }  // namespace
 
+struct Host::Call {
+  const std::string& line;
+  const std::vector<std::string>& words;
+  // The window current when the command began.
+  BrowserWindow* window;
+  // Whether the page a load leaves is remembered for `back`.
+  bool remember = true;
+  // `quit`: nothing more runs.
+  bool quit = false;
+};
+
+struct Host::Command {
+  enum Needs { kNothing, kWindow, kPage };
+  // The words that run it, in any case; none for a line of help alone.
+  std::vector<std::string> names;
+  // Without it the command does not run; the host says what is missing.
+  Needs needs;
+  void (Host::*run)(Call&);
+  // How `help` lists it: its usage and what it does. A command without a
+  // usage is listed on the line of the one before.
+  const char* usage;
+  const char* about;
+};
+
 Host::Host(std::ostream& out, LineInput* input) : out_(out), input_(input) {
   platform::browser::SetPageLoader(&loader_);
 }
@@ -436,26 +460,9 @@ void Host::ShowWindow(const BrowserWindow& window) {
   }
 }
 
-void Host::Help() {
-  out_ << "Commands:\n"
-          "  open URL        load a page in this window\n"
-          "  type N TEXT     put TEXT into control N (type N alone: asked for, not shown)\n"
-          "  click N         click control N (a button, a check box...)\n"
-          "  enter N         press Enter in control N (sends its form)\n"
-          "  follow N        follow link N\n"
-          "  reload, back    load this page again, go to the page before\n"
-          "  new [URL]       open another window\n"
-          "  window N        switch to window N\n"
-          "  close           close this window\n"
-          "  ctrl+1, ctrl+2  press a key in this window (any key by name: f5, shift+tab, a)\n"
-          "  menu [input N | link N]  right-click the page, control N or link N\n"
-          "  toolbar [N]     list the toolbar's buttons, or press button N\n"
-          "  script-error [TEXT]  raise a script error on the page (pages run no scripts)\n"
-          "  show            show this window again\n"
-          "  help, quit\n";
-}
-
-void Host::RightClick(BrowserWindow& window, const std::vector<std::string>& words) {
+void Host::Menu(Call& call) {
+  BrowserWindow& window = *call.window;
+  const std::vector<std::string>& words = call.words;
   Element* under = nullptr;
   if (words.size() != 1) {
     const std::string what = words.size() == 3 ? Lower(words[1]) : std::string();
@@ -513,7 +520,9 @@ void Host::RightClick(BrowserWindow& window, const std::vector<std::string>& wor
   }
 }
 
-void Host::Toolbar(BrowserWindow& window, const std::vector<std::string>& words) {
+void Host::Toolbar(Call& call) {
+  BrowserWindow& window = *call.window;
+  const std::vector<std::string>& words = call.words;
   struct Button {
     HWND toolbar;
     platform::ui::ToolbarButtonSnapshot shown;
@@ -569,7 +578,8 @@ bool Host::PressNamedKey(const std::string& name) {
   return true;
 }
 
-void Host::TypeInto(const std::vector<std::string>& words, const std::string& rest) {
+void Host::Type(Call& call) {
+  const std::vector<std::string>& words = call.words;
   const std::vector<Element*> controls = Controls();
   const std::size_t number = words.size() > 1 ? Number(words[1]) : 0;
   if (number == 0 || number > controls.size()) {
@@ -582,7 +592,7 @@ void Host::TypeInto(const std::vector<std::string>& words, const std::string& re
     out_ << "Control " << number << " takes no text.\n";
     return;
   }
-  std::string text = rest;
+  std::string text = After(call.line, 2);
   if (words.size() == 2) {
     if (input_ == nullptr || !input_->Interactive()) {
       out_ << "type N TEXT: give the text after the number.\n";
@@ -593,9 +603,10 @@ void Host::TypeInto(const std::vector<std::string>& words, const std::string& re
   input->SetValue(text);
 }
 
-void Host::Enter(std::size_t number) {
+void Host::Enter(Call& call) {
   const std::vector<Element*> controls = Controls();
-  if (number == 0 || number > controls.size()) {
+  const std::size_t number = ControlActedOn(call, controls);
+  if (number == 0) {
     out_ << "enter N: N is the number of a control (1 to " << controls.size() << ").\n";
     return;
   }
@@ -623,164 +634,215 @@ void Host::Enter(std::size_t number) {
   if (!keep->IsUnloaded()) form->Submit();
 }
 
+const std::vector<Host::Command>& Host::Commands() {
+  using C = Command;
+  // In the order `help` lists them.
+  static const std::vector<Command> commands = {
+      {{"open"}, C::kNothing, &Host::Open, "open URL", "load a page in this window"},
+      {{"type"}, C::kPage, &Host::Type, "type N TEXT",
+       "put TEXT into control N (type N alone: asked for, not shown)"},
+      {{"click"}, C::kPage, &Host::Click, "click N", "click control N (a button, a check box...)"},
+      {{"enter"}, C::kPage, &Host::Enter, "enter N", "press Enter in control N (sends its form)"},
+      {{"follow"}, C::kPage, &Host::Follow, "follow N", "follow link N"},
+      {{"reload"}, C::kPage, &Host::Reload, "reload, back", "load this page again, go to the page before"},
+      {{"back"}, C::kNothing, &Host::Back, nullptr, nullptr},
+      {{"new"}, C::kNothing, &Host::New, "new [URL]", "open another window"},
+      {{"window"}, C::kNothing, &Host::SwitchWindow, "window N", "switch to window N"},
+      {{"close"}, C::kWindow, &Host::Close, "close", "close this window"},
+      // Keys are no commands: a line of one word that names no command may
+      // name a key.
+      {{}, C::kNothing, nullptr, "ctrl+1, ctrl+2", "press a key in this window (any key by name: f5, shift+tab, a)"},
+      {{"menu"}, C::kPage, &Host::Menu, "menu [input N | link N]", "right-click the page, control N or link N"},
+      {{"toolbar"}, C::kWindow, &Host::Toolbar, "toolbar [N]", "list the toolbar's buttons, or press button N"},
+      {{"script-error"}, C::kPage, &Host::ScriptError, "script-error [TEXT]",
+       "raise a script error on the page (pages run no scripts)"},
+      {{"show"}, C::kPage, &Host::Show, "show", "show this window again"},
+      {{"help", "?"}, C::kNothing, &Host::Help, "help, quit", nullptr},
+      {{"quit", "exit"}, C::kNothing, &Host::Stop, nullptr, nullptr},
+  };
+  return commands;
+}
+
 bool Host::Execute(const std::string& line) {
   const std::vector<std::string> words = Words(line);
   if (words.empty() || words[0][0] == '#') return true;
-  const std::string command = Lower(words[0]);
-  BrowserWindow* window = Current();
+  Call call{line, words, Current()};
   loader_.Clear();
-  bool remember = true;
   // The controls as they stand, to tell what the command changed on the
-  // page without loading one; their documents are kept until then.
-  const int windowBefore = window != nullptr ? window->number : 0;
-  const std::shared_ptr<platform::browser::Document> pageBefore = window != nullptr ? window->document : nullptr;
-  std::vector<std::shared_ptr<platform::browser::Document>> documentsBefore;
-  std::vector<Element*> controlsBefore;
-  std::vector<std::string> statesBefore;
-  if (pageBefore) {
-    controlsBefore = Controls();
-    for (Element* control : controlsBefore) {
-      statesBefore.push_back(ControlState(*control));
-      documentsBefore.push_back(control->OwnerDocument().shared_from_this());
-    }
-  }
-  auto needPage = [&]() {
-    if (window != nullptr && window->document) return true;
-    out_ << "No page is shown: use open URL.\n";
-    return false;
-  };
-
-  // The windows stay for whoever ran the commands; the host's end closes
-  // them.
-  if (command == "quit" || command == "exit") return false;
-  if (command == "help" || command == "?") {
-    Help();
-  } else if (command == "open") {
-    if (words.size() != 2) {
-      out_ << "open URL: give one address.\n";
-    } else if (window == nullptr) {
-      NewWindow(words[1]);
-    } else {
-      window->browser->Navigate(words[1]);
-    }
-  } else if (command == "new") {
-    NewWindow(words.size() > 1 ? words[1] : std::string());
-  } else if (command == "window") {
-    const std::size_t number = words.size() == 2 ? Number(words[1]) : 0;
-    const auto it = std::find_if(windows_.begin(), windows_.end(),
-                                 [&](const auto& w) { return number != 0 && w->number == static_cast<int>(number); });
-    if (it == windows_.end()) {
-      out_ << "window N: there is no window " << (words.size() > 1 ? Visible(words[1]) : std::string()) << ".\n";
-    } else {
-      current_ = static_cast<std::size_t>(it - windows_.begin());
-      if ((*it)->hwnd != nullptr) SetForegroundWindow((*it)->hwnd);
-      ShowWindow(**it);
-    }
-  } else if (command == "close") {
-    if (window == nullptr) {
-      out_ << "No window is open.\n";
-    } else {
-      const int number = window->number;
-      CloseWindow(current_);
-      out_ << "Window " << number << " closed.\n";
-      if (Current() != nullptr) ShowWindow(*Current());
-    }
-  } else if (command == "show") {
-    if (needPage()) ShowWindow(*window);
-  } else if (command == "reload") {
-    if (needPage()) {
-      window->browser->Reload();
-      remember = false;
-    }
-  } else if (command == "back") {
-    if (window == nullptr || window->history.empty()) {
-      out_ << "There is no page before this one.\n";
-    } else {
-      window->browser->Navigate(window->history.back());
-      window->history.pop_back();
-      remember = false;
-    }
-  } else if (command == "type") {
-    if (needPage()) TypeInto(words, After(line, 2));
-  } else if (command == "click" || command == "enter") {
-    if (needPage()) {
-      const std::vector<Element*> controls = Controls();
-      const std::size_t number = words.size() == 2 ? Number(words[1]) : 0;
-      // The page acted on is the referrer of what it sends.
-      if (number != 0 && number <= controls.size()) loader_.SetReferrer(controls[number - 1]->OwnerDocument().Url());
-      if (command == "enter") {
-        Enter(number);
-      } else if (number == 0 || number > controls.size()) {
-        out_ << "click N: N is the number of a control (1 to " << controls.size() << ").\n";
-      } else {
-        controls[number - 1]->Click();
-      }
-    }
-  } else if (command == "follow") {
-    if (needPage()) {
-      const std::vector<Element*> links = Links();
-      const std::size_t number = words.size() == 2 ? Number(words[1]) : 0;
-      if (number == 0 || number > links.size()) {
-        out_ << "follow N: N is the number of a link (1 to " << links.size() << ").\n";
-      } else {
-        const auto target = links[number - 1]->OwnerDocument().ResolveUrl(*links[number - 1]->GetAttribute("href"));
-        if (!target) {
-          out_ << "Link " << number << " is not an address.\n";
-        } else {
-          platform::browser::Document& in = links[number - 1]->OwnerDocument();
-          loader_.SetReferrer(in.Url());
-          if (in.ContainingFrame() != nullptr) {
-            window->browser->NavigateFrame(*in.ContainingFrame(), *target);
-          } else {
-            window->browser->Navigate(*target);
-          }
-        }
-      }
-    }
-  } else if (command == "menu") {
-    if (needPage()) RightClick(*window, words);
-  } else if (command == "script-error") {
-    if (needPage()) {
-      const std::string text = After(line, 1);
-      const bool goOn = window->browser->RaiseScriptError(text.empty() ? "Script error" : text);
-      out_ << (goOn ? "Scripts go on running on this page.\n" : "Scripts stop on this page.\n");
-    }
-  } else if (command == "toolbar") {
-    if (window == nullptr) {
-      out_ << "No window is open.\n";
-    } else {
-      Toolbar(*window, words);
-    }
-  } else if (words.size() == 1 && PressNamedKey(words[0])) {
-    // A key went to the window.
-  } else {
-    out_ << "Unknown command: " << Visible(words[0]) << " (help lists the commands).\n";
-  }
+  // page without loading one.
+  const ControlsBefore before = SnapshotControls(call.window);
+  Dispatch(call);
+  if (call.quit) return false;
   // What the command asked for (or what heard its keys) loads now.
-  if (BrowserWindow* now = Current()) RunLoads(*now, remember);
-  ShowChangedControls(windowBefore, pageBefore, controlsBefore, statesBefore);
+  if (BrowserWindow* now = Current()) RunLoads(*now, call.remember);
+  ShowChangedControls(before);
   return true;
 }
 
-void Host::ShowChangedControls(int windowNumber, const std::shared_ptr<platform::browser::Document>& page,
-                               const std::vector<Element*>& controls, const std::vector<std::string>& states) {
+void Host::Dispatch(Call& call) {
+  const std::string name = Lower(call.words[0]);
+  for (const Command& command : Commands()) {
+    if (std::find(command.names.begin(), command.names.end(), name) == command.names.end()) continue;
+    if (command.needs == Command::kWindow && call.window == nullptr) {
+      out_ << "No window is open.\n";
+    } else if (command.needs == Command::kPage && (call.window == nullptr || !call.window->document)) {
+      out_ << "No page is shown: use open URL.\n";
+    } else {
+      (this->*command.run)(call);
+    }
+    return;
+  }
+  // A key goes to the window.
+  if (call.words.size() == 1 && PressNamedKey(call.words[0])) return;
+  out_ << "Unknown command: " << Visible(call.words[0]) << " (help lists the commands).\n";
+}
+
+Host::ControlsBefore Host::SnapshotControls(const BrowserWindow* window) {
+  ControlsBefore before;
+  if (window == nullptr || !window->document) return before;
+  before.windowNumber = window->number;
+  before.page = window->document;
+  before.controls = Controls();
+  for (Element* control : before.controls) {
+    before.states.push_back(ControlState(*control));
+    before.documents.push_back(control->OwnerDocument().shared_from_this());
+  }
+  return before;
+}
+
+void Host::ShowChangedControls(const ControlsBefore& before) {
   // A page that loaded was shown whole.
   const BrowserWindow* window = Current();
-  if (!page || window == nullptr || window->number != windowNumber || window->document != page ||
+  if (!before.page || window == nullptr || window->number != before.windowNumber || window->document != before.page ||
       loader_.PagesLoaded() > 0) {
     return;
   }
   const std::vector<Element*> now = Controls();
-  if (now != controls) {
+  if (now != before.controls) {
     ShowWindow(*window);
     return;
   }
   std::string changed;
   for (std::size_t i = 0; i < now.size(); ++i) {
-    if (ControlState(*now[i]) == states[i]) continue;
+    if (ControlState(*now[i]) == before.states[i]) continue;
     changed += (changed.empty() ? "Changed: " : ", ") + ChangeText(i + 1, *now[i]);
   }
   if (!changed.empty()) out_ << changed << "\n";
+}
+
+void Host::Help(Call& /*call*/) {
+  out_ << "Commands:\n";
+  for (const Command& command : Commands()) {
+    if (command.usage == nullptr) continue;
+    std::string text = "  " + std::string(command.usage);
+    if (command.about != nullptr) {
+      // What the commands do lines up after their usages.
+      text.resize(std::max<std::size_t>(text.size() + 2, 18), ' ');
+      text += command.about;
+    }
+    out_ << text << "\n";
+  }
+}
+
+void Host::Stop(Call& call) {
+  // The windows stay for whoever ran the commands; the host's end closes
+  // them.
+  call.quit = true;
+}
+
+void Host::Open(Call& call) {
+  if (call.words.size() != 2) {
+    out_ << "open URL: give one address.\n";
+  } else if (call.window == nullptr) {
+    NewWindow(call.words[1]);
+  } else {
+    call.window->browser->Navigate(call.words[1]);
+  }
+}
+
+void Host::New(Call& call) { NewWindow(call.words.size() > 1 ? call.words[1] : std::string()); }
+
+void Host::SwitchWindow(Call& call) {
+  const std::size_t number = call.words.size() == 2 ? Number(call.words[1]) : 0;
+  const auto it = std::find_if(windows_.begin(), windows_.end(),
+                               [&](const auto& w) { return number != 0 && w->number == static_cast<int>(number); });
+  if (it == windows_.end()) {
+    out_ << "window N: there is no window " << (call.words.size() > 1 ? Visible(call.words[1]) : std::string())
+         << ".\n";
+    return;
+  }
+  current_ = static_cast<std::size_t>(it - windows_.begin());
+  if ((*it)->hwnd != nullptr) SetForegroundWindow((*it)->hwnd);
+  ShowWindow(**it);
+}
+
+void Host::Close(Call& call) {
+  const int number = call.window->number;
+  CloseWindow(current_);
+  out_ << "Window " << number << " closed.\n";
+  if (Current() != nullptr) ShowWindow(*Current());
+}
+
+void Host::Show(Call& call) { ShowWindow(*call.window); }
+
+void Host::Reload(Call& call) {
+  call.window->browser->Reload();
+  call.remember = false;
+}
+
+void Host::Back(Call& call) {
+  if (call.window == nullptr || call.window->history.empty()) {
+    out_ << "There is no page before this one.\n";
+    return;
+  }
+  call.window->browser->Navigate(call.window->history.back());
+  call.window->history.pop_back();
+  call.remember = false;
+}
+
+std::size_t Host::ControlActedOn(const Call& call, const std::vector<Element*>& controls) {
+  const std::size_t number = call.words.size() == 2 ? Number(call.words[1]) : 0;
+  if (number == 0 || number > controls.size()) return 0;
+  // The page acted on is the referrer of what it sends.
+  loader_.SetReferrer(controls[number - 1]->OwnerDocument().Url());
+  return number;
+}
+
+void Host::Click(Call& call) {
+  const std::vector<Element*> controls = Controls();
+  const std::size_t number = ControlActedOn(call, controls);
+  if (number == 0) {
+    out_ << "click N: N is the number of a control (1 to " << controls.size() << ").\n";
+    return;
+  }
+  controls[number - 1]->Click();
+}
+
+void Host::Follow(Call& call) {
+  const std::vector<Element*> links = Links();
+  const std::size_t number = call.words.size() == 2 ? Number(call.words[1]) : 0;
+  if (number == 0 || number > links.size()) {
+    out_ << "follow N: N is the number of a link (1 to " << links.size() << ").\n";
+    return;
+  }
+  platform::browser::Document& in = links[number - 1]->OwnerDocument();
+  const auto target = in.ResolveUrl(*links[number - 1]->GetAttribute("href"));
+  if (!target) {
+    out_ << "Link " << number << " is not an address.\n";
+    return;
+  }
+  loader_.SetReferrer(in.Url());
+  if (in.ContainingFrame() != nullptr) {
+    call.window->browser->NavigateFrame(*in.ContainingFrame(), *target);
+  } else {
+    call.window->browser->Navigate(*target);
+  }
+}
+
+void Host::ScriptError(Call& call) {
+  const std::string text = After(call.line, 1);
+  const bool goOn = call.window->browser->RaiseScriptError(text.empty() ? "Script error" : text);
+  out_ << (goOn ? "Scripts go on running on this page.\n" : "Scripts stop on this page.\n");
 }
 
 namespace {

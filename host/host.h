@@ -63,6 +63,35 @@ class Host {
   void ShowWindow(const BrowserWindow& window);
 
  private:
+  // One command line as its handler sees it: the words, the window current
+  // when it began, and what the steps after it are to do.
+  struct Call;
+  // A command of the interpreter: the words that run it, what it needs
+  // before it can run, its handler, and how `help` lists it.
+  struct Command;
+  static const std::vector<Command>& Commands();
+  // Runs the command the call's first word names, or presses the key it
+  // names, or says it knows no such command.
+  void Dispatch(Call& call);
+
+  // The commands' handlers.
+  void Help(Call& call);
+  void Stop(Call& call);
+  void Open(Call& call);
+  void New(Call& call);
+  void SwitchWindow(Call& call);
+  void Close(Call& call);
+  void Show(Call& call);
+  void Reload(Call& call);
+  void Back(Call& call);
+  void Type(Call& call);
+  void Click(Call& call);
+  void Enter(Call& call);
+  void Follow(Call& call);
+  void Menu(Call& call);
+  void ScriptError(Call& call);
+  void Toolbar(Call& call);
+
   // Runs the navigations the command queued and shows what they loaded,
   // or why nothing loaded; the page left remembered for `back` unless not
   // remember. False when none ran.
@@ -72,19 +101,26 @@ class Host {
   // A band of a listed class, for ShowBrowserBar.
   HRESULT CreateBand(BrowserWindow& window, REFCLSID clsid, IUnknown** band);
   void CloseWindow(std::size_t index);
-  void Help();
   bool PressNamedKey(const std::string& name);
-  void RightClick(BrowserWindow& window, const std::vector<std::string>& words);
-  void Toolbar(BrowserWindow& window, const std::vector<std::string>& words);
-  void TypeInto(const std::vector<std::string>& words, const std::string& rest);
-  void Enter(std::size_t number);
+  // The control `click N` or `enter N` acts on (0: none); the page it is on
+  // becomes the referrer of what the command sends.
+  std::size_t ControlActedOn(const Call& call, const std::vector<platform::browser::Element*>& controls);
+
+  // The controls of the current page as a command found them; their
+  // documents are kept until the command is done.
+  struct ControlsBefore {
+    int windowNumber = 0;
+    std::shared_ptr<platform::browser::Document> page;
+    std::vector<std::shared_ptr<platform::browser::Document>> documents;
+    std::vector<platform::browser::Element*> controls;
+    std::vector<std::string> states;
+  };
+  ControlsBefore SnapshotControls(const BrowserWindow* window);
   // After a command that loaded no page in the window it started in: one
   // line naming the controls whose value or check the command changed
   // (passwords as `*`), or the whole view when the controls themselves
   // changed.
-  void ShowChangedControls(int windowNumber, const std::shared_ptr<platform::browser::Document>& page,
-                           const std::vector<platform::browser::Element*>& controls,
-                           const std::vector<std::string>& states);
+  void ShowChangedControls(const ControlsBefore& before);
 
   std::ostream& out_;
   LineInput* input_;

@@ -2,9 +2,9 @@
 # them. ctest runs it:
 #   cmake -DSOURCE_DIR=<source tree> [-DBINARY_DIR=<build tree>] -P scripts/check_layers.cmake
 #
-# A unit is a top folder, or a component of platform/. Each names the units
-# its code may include, as a library names the libraries it links; whatever
-# those may include, it may include too. Dependencies point down: the host
+# A unit is a top folder, a component of platform/, or testing/system. Each
+# names the units its code may include, as a library names the libraries it
+# links; whatever those may include, it may include too. Dependencies point down: the host
 # above the system above the platform, module/ at the top of the system.
 cmake_minimum_required(VERSION 3.25)
 
@@ -26,6 +26,9 @@ set(HV_LAYERS
   "browser           : dialogs"
   "toolbar           : browser"
   "module            : toolbar exchange"
+  # Test support for the system's own data: its records and tables as the
+  # tests write and read them, sandboxes with database objects.
+  "testing/system    : database testing"
   # The programs around it.
   "host              : platform/browser platform/crypt"
   "e2e               : host module"
@@ -34,7 +37,8 @@ set(HV_LAYERS
 
 # A unit's tests (the files below any tests/ folder in it) may include what
 # the unit may, the test headers of the units they may include, the test
-# support testing/, and the units named here.
+# support testing/, testing/system when the unit may include the database,
+# and the units named here.
 set(HV_TEST_LAYERS
   # The module loader serves a loaded module's menus, dialogs and boxes.
   "platform/com : platform/ui"
@@ -97,7 +101,7 @@ foreach(unit IN LISTS uses_units)
 endforeach()
 
 function(hv_unit_of path out)
-  if(path MATCHES "^(platform/[^/]+)/")
+  if(path MATCHES "^(platform/[^/]+|testing/system)/")
     set(${out} ${CMAKE_MATCH_1} PARENT_SCOPE)
   elseif(path MATCHES "^([^/]+)/")
     set(${out} ${CMAKE_MATCH_1} PARENT_SCOPE)
@@ -140,10 +144,13 @@ foreach(file IN LISTS files)
   set(is_test FALSE)
   if(file MATCHES "(^|/)tests/")
     set(is_test TRUE)
-    list(APPEND allowed testing)
     foreach(extra IN LISTS test_uses_${unit})
       list(APPEND allowed ${extra} ${below_${extra}})
     endforeach()
+    if(database IN_LIST allowed)
+      list(APPEND allowed testing/system)
+    endif()
+    list(APPEND allowed testing)
   endif()
 
   file(STRINGS ${SOURCE_DIR}/${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]")

@@ -12,10 +12,11 @@
 #include <vector>
 
 #include "browser/tests/helper_fixture.h"
-#include "database/tests/url_test_util.h"
-#include "database/tests/user_test_util.h"
 #include "platform/browser/html_document.h"
 #include "platform/ui/services/messagebox.h"
+#include "testing/box_checks.h"
+#include "testing/system/url_table.h"
+#include "testing/system/user_table.h"
 
 namespace command_test {
 
@@ -26,10 +27,7 @@ inline constexpr char kUserId[] = "5";
 
 inline constexpr char kLogLine[] = "09/03/2026  07:05:03 :: ";
 
-struct Box {
-  std::string text, caption;
-  UINT style;
-};
+using testing_support::Box;
 
 const Box kRecallDisabled{
     "Cannot recall data since Morvidex is disabled ! Try enabling Morvidex through Internet Explorer context menu !",
@@ -50,12 +48,10 @@ const Box kNotCertified{"Could not certify user!!!!", "Morvidex Information", MB
 const Box kRegisterQuestion{"Morvidex has found no users in its database. Would you register one valid user now ?",
                             "Morvidex Question...", MB_YESNO | MB_ICONQUESTION};
 // The database's own boxes.
-const Box kUpdated{url_test::kUpdated.text, url_test::kUpdated.caption, url_test::kUpdated.style};
-const Box kUpdateQuestion{url_test::kUpdateQuestion.text, url_test::kUpdateQuestion.caption,
-                          url_test::kUpdateQuestion.style};
-const Box kAppendQuestion{url_test::kAppendQuestion.text, url_test::kAppendQuestion.caption,
-                          url_test::kAppendQuestion.style};
-const Box kNotFound{url_test::kNotFound.text, url_test::kNotFound.caption, url_test::kNotFound.style};
+using url_test::kAppendQuestion;
+using url_test::kNotFound;
+using url_test::kUpdated;
+using url_test::kUpdateQuestion;
 
 // A page holding the given forms.
 inline std::string Page(const std::string& forms) { return "<html><body>" + forms + "</body></html>"; }
@@ -164,17 +160,7 @@ class CommandFixture : public helper_test::HelperFixture {
   HRESULT Recall() { return helper->DoFormCommand(1, 0, 1); }
   HRESULT Record() { return helper->DoFormCommand(2, 0, 1); }
 
-  void ExpectBoxes(const std::vector<Box>& expected) {
-    const auto& boxes = ui().Boxes();
-    ASSERT_EQ(boxes.size(), expected.size()) << ::testing::PrintToString(ui().BoxTexts());
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-      SCOPED_TRACE(i);
-      EXPECT_EQ(boxes[i].text, expected[i].text);
-      EXPECT_EQ(boxes[i].caption, expected[i].caption);
-      EXPECT_EQ(boxes[i].style, expected[i].style);
-      EXPECT_EQ(boxes[i].owner, browser.Window());
-    }
-  }
+  void ExpectBoxes(const std::vector<Box>& expected) { testing_support::ExpectBoxes(ui(), expected, browser.Window()); }
   // The answer to the next box, which must show that text.
   void Answer(const Box& box, int button = IDOK) { ui().AnswerBox(button, box.text); }
   void Answer(const std::vector<Box>& boxes) {

@@ -11,11 +11,11 @@
 
 #include "browser/context_menu.h"
 #include "browser/tests/helper_fixture.h"
-#include "database/tests/user_test_util.h"
 #include "platform/ui/services/browser_menus.h"
 #include "platform/ui/services/library.h"
 #include "platform/ui/services/messagebox.h"
 #include "resources/resource_menu.h"
+#include "testing/system/user_table.h"
 
 namespace context_menu_test {
 

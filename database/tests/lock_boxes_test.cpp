@@ -19,10 +19,10 @@
 #include "database/config_file.h"
 #include "database/file_names.h"
 #include "database/littlebigdatabase.h"
-#include "database/tests/user_test_util.h"
 #include "platform/crypt/wincrypt.h"
 #include "platform/ui/backends/scripted_backend.h"
 #include "platform/ui/services/messagebox.h"
+#include "testing/system/user_table.h"
 #include "testing/test_environment.h"
 
 namespace {

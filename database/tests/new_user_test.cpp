@@ -20,7 +20,6 @@
 #include <vector>
 
 #include "database/registerglobaliddlg.h"
-#include "database/tests/user_test_util.h"
 #include "platform/crypt/wincrypt.h"
 #include "platform/system/accounts.h"
 #include "platform/ui/services/dialog_resource.h"
@@ -30,6 +29,7 @@
 #include "resources/resource.h"
 #include "resources/resources.h"
 #include "testing/dialog_checks.h"
+#include "testing/system/user_table.h"
 #include "testing/test_environment.h"
 #include "database/dialog_results.h"
 

@@ -7,7 +7,7 @@
 
 #include "database/data_codec.h"
 #include "database/tests/record_test_util.h"
-#include "database/tests/user_test_util.h"
+#include "testing/system/user_table.h"
 
 namespace {
 

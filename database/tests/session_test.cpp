@@ -11,11 +11,12 @@
 #include "database/config_file.h"
 #include "database/file_names.h"
 #include "database/global_user_entry.h"
-#include "database/tests/user_test_util.h"
+#include "database/littlebigdatabase.h"
 #include "platform/crypt/wincrypt.h"
 #include "platform/system/accounts.h"
 #include "platform/system/clock.h"
 #include "platform/ui/services/messagebox.h"
+#include "testing/system/user_table.h"
 #include "testing/test_environment.h"
 
 namespace {

@@ -20,12 +20,12 @@
 #include "database/file_names.h"
 #include "database/global_user_entry.h"
 #include "database/littlebigdatabase.h"
-#include "database/tests/user_test_util.h"
 #include "database/user_ids.h"
 #include "database/user_table_reader.h"
 #include "platform/crypt/wincrypt.h"
 #include "platform/ui/services/messagebox.h"
 #include "testing/child_process.h"
+#include "testing/system/user_table.h"
 #include "testing/test_environment.h"
 
 namespace {

@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "database/tests/user_test_util.h"
 #include "platform/ui/backends/scripted_backend.h"
+#include "testing/box_checks.h"
 #include "testing/dialog_checks.h"
+#include "testing/system/user_table.h"
 #include "testing/test_environment.h"
 
 namespace dialog_test {
@@ -22,16 +23,7 @@ inline user_test::User LoggedOn(const std::string& id, const std::string& login,
   return {id, login, password, "ON", "101", kNow};
 }
 
-struct Box {
-  std::string text;
-  std::string caption;
-  UINT style = 0;
-  bool operator==(const Box&) const = default;
-};
-
-inline std::ostream& operator<<(std::ostream& os, const Box& b) {
-  return os << "{\"" << b.text << "\", \"" << b.caption << "\", 0x" << std::hex << b.style << std::dec << "}";
-}
+using testing_support::Box;
 
 class DialogFixture : public user_test::UserTableFixture {
  protected:
@@ -44,11 +36,7 @@ class DialogFixture : public user_test::UserTableFixture {
     UserTableFixture::TearDown();
   }
 
-  std::vector<Box> Boxes() {
-    std::vector<Box> out;
-    for (const auto& b : ui().Boxes()) out.push_back({b.text, b.caption, b.style});
-    return out;
-  }
+  std::vector<Box> Boxes() { return testing_support::Boxes(ui()); }
   std::string ConfigPath() { return sandbox().DataFile(kConfigName); }
   std::string Config() { return testing_support::ReadFileBytes(ConfigPath()); }
   void WriteConfig(const std::string& text) { testing_support::WriteFileBytes(ConfigPath(), text); }

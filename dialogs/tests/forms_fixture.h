@@ -13,13 +13,14 @@
 #include "database/config_file.h"
 #include "database/file_names.h"
 #include "database/littlebigdatabase.h"
-#include "database/tests/url_test_util.h"
-#include "database/tests/user_test_util.h"
 #include "dialogs/urls_recorded_view.h"
 #include "platform/ui/backends/scripted_backend.h"
 #include "resources/resource.h"
 #include "resources/resource_forms.h"
+#include "testing/box_checks.h"
 #include "testing/dialog_checks.h"
+#include "testing/system/url_table.h"
+#include "testing/system/user_table.h"
 #include "testing/test_environment.h"
 
 namespace forms_test {
@@ -32,10 +33,7 @@ using testing_support::WriteFileBytes;
 // The sandbox clock as a timestamp text.
 inline constexpr char kNow[] = "09032026070503";
 
-struct Box {
-  std::string text, caption;
-  UINT style;
-};
+using testing_support::Box;
 
 inline const Box kLoggedOut{"User's ann Morvidex session has expired. Please retry logging on !",
                             "Morvidex Information", MB_ICONINFORMATION};
@@ -106,16 +104,7 @@ class FormsFixture : public testing_support::SandboxTest {
   }
 
   // The boxes shown, all of them, in order.
-  void ExpectBoxes(const std::vector<Box>& expected) {
-    const auto& boxes = ui().Boxes();
-    ASSERT_EQ(boxes.size(), expected.size()) << ::testing::PrintToString(ui().BoxTexts());
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-      SCOPED_TRACE(i);
-      EXPECT_EQ(boxes[i].text, expected[i].text);
-      EXPECT_EQ(boxes[i].caption, expected[i].caption);
-      EXPECT_EQ(boxes[i].style, expected[i].style);
-    }
-  }
+  void ExpectBoxes(const std::vector<Box>& expected) { testing_support::ExpectBoxes(ui(), expected); }
 
   // The records of one dialog id, in the order they appeared.
   std::vector<const platform::ui::DialogRecord*> DialogsOf(int templateId) {

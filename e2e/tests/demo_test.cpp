@@ -17,13 +17,13 @@
 #include "database/global_user_entry.h"
 #include "database/littlebigdatabase.h"
 #include "database/profile_bits.h"
-#include "database/tests/url_test_util.h"
 #include "database/url_entry.h"
 #include "host/first_run.h"
 #include "host/host.h"
 #include "platform/browser/fetch.h"
 #include "platform/ui/services/messagebox.h"
 #include "resources/resource.h"
+#include "testing/system/url_table.h"
 #include "testing/test_environment.h"
 
 namespace {

@@ -11,13 +11,14 @@
 
 #include "database/config_file.h"
 #include "database/global_user_entry.h"
-#include "database/tests/url_test_util.h"
-#include "database/tests/user_test_util.h"
+#include "database/littlebigdatabase.h"
 #include "exchange/exportifpasswdprotect.h"
 #include "exchange/importupdatedlg.h"
 #include "platform/base/locked_rewrite.h"
 #include "platform/ui/services/messagebox.h"
 #include "resources/resource.h"
+#include "testing/system/url_table.h"
+#include "testing/system/user_table.h"
 #include "testing/test_environment.h"
 
 namespace exchange_test {

@@ -13,11 +13,12 @@
 #include "database/data_codec.h"
 #include "database/file_names.h"
 #include "database/littlebigdatabase.h"
-#include "database/tests/url_test_util.h"
-#include "database/tests/user_test_util.h"
 #include "platform/browser/page_loader.h"
 #include "platform/browser/web_browser.h"
 #include "platform/ui/controls/toolbar.h"
+#include "testing/box_checks.h"
+#include "testing/system/url_table.h"
+#include "testing/system/user_table.h"
 #include "testing/test_environment.h"
 #include "toolbar/morvidexqv_toolbar.h"
 
@@ -29,12 +30,7 @@ inline constexpr char kNow[] = "09032026070503";  // the sandbox clock
 inline constexpr char kUserId[] = "5";
 inline constexpr char kStamp[] = "09/03/2026  07:05:03 :: ";
 
-struct Box {
-  std::string text, caption;
-  UINT style;
-  bool operator==(const Box&) const = default;
-};
-inline void PrintTo(const Box& b, std::ostream* os) { *os << "{\"" << b.text << "\", \"" << b.caption << "\"}"; }
+using testing_support::Box;
 
 class BandFixture : public testing::Test {
  protected:
@@ -96,34 +92,11 @@ class BandFixture : public testing::Test {
     return url_test::Rec(userId, url, "login", "secret", "1");
   }
   // Every record, deciphered.
-  std::vector<Plain> Urls() {
-    const std::string text = UrlTableBytes();
-    std::vector<Plain> out;
-    CUrlEntry scratch;
-    CUrlEntry plain;
-    unsigned int position = 0;
-    for (;;) {
-      int consumed = 0;
-      int status = 0;
-      g_ToolbarDataBase.ParseUrlEntry(text.data(), position, record_test::LastIndex(text), scratch, consumed, status);
-      if (status != PARSE_RECORD) {
-        EXPECT_EQ(status, PARSE_END) << "damaged table at " << position;
-        return out;
-      }
-      EXPECT_EQ(scratch.DecryptInto(plain), S_OK);
-      out.push_back({plain.m_szUserId, plain.m_szUrl, plain.m_szLogin, plain.m_szPassword, plain.m_szTimestamp,
-                     plain.m_szFlags});
-      position += static_cast<unsigned int>(consumed);
-    }
-  }
+  std::vector<Plain> Urls() { return url_test::DecodeTable(g_ToolbarDataBase, UrlTableBytes()); }
 
   std::string LogText() { return testing_support::ReadFileBytes(sandbox.DataFile(kLogFileName)); }
   platform::ui::ScriptedBackend& ui() { return sandbox.ui(); }
-  std::vector<Box> Boxes() {
-    std::vector<Box> out;
-    for (const auto& b : ui().Boxes()) out.push_back({b.text, b.caption, b.style});
-    return out;
-  }
+  std::vector<Box> Boxes() { return testing_support::Boxes(ui()); }
 
   // A press on a drop-down button of the band.
   void DropDown(int buttonId) { ASSERT_TRUE(platform::ui::input::DropDownToolbarButton(toolbar, buttonId)); }

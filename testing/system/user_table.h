@@ -1,6 +1,7 @@
 #pragma once
-// User records for the user table and session tests, enciphered and read
-// back without the program's own parsers and writers.
+// User records for the tests of the user table and of what reads it,
+// enciphered and read back without the program's own parsers and writers,
+// and a sandbox with a database object owned by kOwner.
 
 #include <gtest/gtest.h>
 
@@ -14,8 +15,8 @@
 #include "database/data_codec.h"
 #include "database/file_names.h"
 #include "database/littlebigdatabase.h"
-#include "database/tests/record_test_util.h"
 #include "platform/ui/services/messagebox.h"
+#include "testing/system/records.h"
 #include "testing/test_environment.h"
 
 namespace user_test {
