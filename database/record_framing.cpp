@@ -1,5 +1,6 @@
 #include "database/record_framing.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -365,6 +366,55 @@ bool EncipherField(CDataCodec& codec, const char* text, std::size_t textLength, 
 bool DecipherField(CDataCodec& codec, const char* bytes, std::int32_t length, char* slot, std::size_t slotSize) {
   if (length < 0 || static_cast<std::size_t>(length) >= slotSize) return false;
   return codec.Decrypt(reinterpret_cast<const BYTE*>(bytes), slot, static_cast<DWORD>(length)) != FALSE;
+}
+
+bool KeyStream::Make(CDataCodec& codec, std::size_t length) {
+  bytes_.clear();
+  if (length > 0xFFFFFFFEu) return false;
+  // Deciphering zeros gives the stream itself.
+  std::string zeros(length, '\0');
+  bytes_.assign(length + 1, '\0');
+  if (!codec.Decrypt(reinterpret_cast<const BYTE*>(zeros.data()), bytes_.data(), static_cast<DWORD>(length))) {
+    bytes_.clear();
+    return false;
+  }
+  bytes_.resize(length);
+  return true;
+}
+
+SealedText::SealedText(const KeyStream& stream, const char* text, std::size_t length)
+    : stream_(stream), sealed_(text, length) {
+  for (std::size_t i = 0; i < length; ++i) {
+    sealed_[i] = static_cast<char>(static_cast<unsigned char>(sealed_[i]) ^ stream.At(i));
+  }
+}
+
+bool SealedText::Equals(const char* bytes, std::int32_t length) const {
+  const std::size_t n = sealed_.size();
+  if (length < 0 || static_cast<std::size_t>(length) < n || std::memcmp(bytes, sealed_.data(), n) != 0) return false;
+  // A longer field is the same text when a NUL follows it.
+  return static_cast<std::size_t>(length) == n || static_cast<unsigned char>(bytes[n]) == stream_.At(n);
+}
+
+bool SealedText::SharesPrefix(const char* bytes, std::int32_t length, std::size_t limit) const {
+  const std::size_t n = std::min(limit, sealed_.size());
+  const std::size_t stored = length < 0 ? 0 : static_cast<std::size_t>(length);
+  for (std::size_t i = 0; i < n && i < stored; ++i) {
+    if (bytes[i] == sealed_[i]) continue;
+    // The field's text ends at a NUL here: as far as both go, they agree.
+    return static_cast<unsigned char>(bytes[i]) == stream_.At(i);
+  }
+  return true;
+}
+
+bool TokensFit(const char* text, int tokens, std::size_t size) {
+  for (int token = 0; token < tokens; ++token) {
+    while (*text && IsSpace(static_cast<unsigned char>(*text))) ++text;
+    const char* begin = text;
+    while (*text && !IsSpace(static_cast<unsigned char>(*text))) ++text;
+    if (static_cast<std::size_t>(text - begin) >= size) return false;
+  }
+  return true;
 }
 
 }  // namespace record_framing

@@ -28,6 +28,7 @@
 #include "database/timestamps.h"
 #include "database/url_entry.h"
 #include "database/url_origin.h"
+#include "database/user_url_records.h"
 #include "platform/base/locked_rewrite.h"
 #include "platform/ui/services/messagebox.h"
 
@@ -83,46 +84,26 @@ RecordParser ScratchParserInto(CUrlEntry& record) {
   };
 }
 
-// The owner ID of an enciphered record, deciphered, and whether the record
-// deciphers whole (its field 5 split as DecryptInto splits it): a record
-// whose owner is not the one looked for need not be deciphered further.
-struct OwnerProbe {
-  bool Decipher(CUrlEntry& sealed) {
-    if (!record_framing::DecipherField(sealed.m_Codec, sealed.m_szUserId, sealed.m_nUserIdLen, userId,
-                                       sizeof userId)) {
-      return false;
-    }
-    if (!record_framing::DecipherField(sealed.m_Codec, sealed.m_szTimestampNFlags, sealed.m_nTimestampNFlagsLen,
-                                       timestampNFlags, sizeof timestampNFlags)) {
-      return false;
-    }
-    return TokensFit(timestampNFlags);
-  }
-  // Field 5 holds at most two tokens that DecryptInto keeps, each of which
-  // must fit its slot.
-  static bool TokensFit(const char* text) {
-    for (int token = 0; token < 2; ++token) {
-      while (*text && record_framing::IsSpace(static_cast<unsigned char>(*text))) ++text;
-      const char* begin = text;
-      while (*text && !record_framing::IsSpace(static_cast<unsigned char>(*text))) ++text;
-      if (static_cast<std::size_t>(text - begin) >= kTokenBufferSize) return false;
-    }
-    return true;
-  }
-  char userId[kUserIdBufferSize];
-  char timestampNFlags[kTimestampNFlagsBufferSize];
-};
+// Which of the owner's records a scan hands over: those of the URL, or
+// those of URLs similar to it (their first kSimilarPrefix characters, or
+// all of the shorter, agree).
+enum class UrlRule { kExact, kSimilar };
 
 // Walks the records of text in file order; each record of the owner
-// `userId` is deciphered into plain and handed to visit(plain, begin, size),
-// which returns true to stop at that record. Records of other owners are
-// passed over once their owner is known, but must decipher as a whole
-// record would.
+// `userId` whose URL the rule takes is deciphered into plain and handed to
+// visit(plain, begin, size), which returns true to stop at that record.
+// Owner and URL are compared enciphered, so other records are not
+// deciphered; they must still decipher as a whole record would, which only
+// their timestamp and flags can keep them from.
 template <typename Visit>
-ScanEnd ScanRecords(const std::string& text, const char* userId, CUrlEntry& scratch, CUrlEntry& plain,
-                    Visit&& visit) {
+ScanEnd ScanRecords(const std::string& text, const char* userId, const char* url, UrlRule rule, CUrlEntry& scratch,
+                    CUrlEntry& plain, Visit&& visit) {
   TableText table(text, ScratchParserInto(scratch));
-  OwnerProbe owner;
+  const std::size_t ownerLength = std::strlen(userId);
+  const std::size_t urlLength = std::strlen(url);
+  record_framing::KeyStream stream;
+  std::optional<record_framing::SealedText> owner;
+  std::optional<record_framing::SealedText> key;
   for (;;) {
     switch (table.Read()) {
       case TableText::Next::kEnd:
@@ -132,12 +113,17 @@ ScanEnd ScanRecords(const std::string& text, const char* userId, CUrlEntry& scra
       case TableText::Next::kRecord:
         break;
     }
-    if (!owner.Decipher(scratch)) return ScanEnd::kUndecipherable;
-    if (std::strcmp(owner.userId, userId) != 0) {
-      // Login and password, not deciphered here, use the same cipher as
-      // the two fields that were.
-      continue;
+    if (!owner) {
+      // Made on the first record, which a failing cipher fails.
+      if (!stream.Make(scratch.m_Codec, std::max(ownerLength, urlLength) + 1)) return ScanEnd::kUndecipherable;
+      owner.emplace(stream, userId, ownerLength);
+      key.emplace(stream, url, urlLength);
     }
+    if (!SealedStampFits(scratch.m_Codec, scratch)) return ScanEnd::kUndecipherable;
+    if (!owner->Equals(scratch.m_szUserId, scratch.m_nUserIdLen)) continue;
+    const bool taken = rule == UrlRule::kExact ? key->Equals(scratch.m_szUrl, scratch.m_nUrlLen)
+                                               : key->SharesPrefix(scratch.m_szUrl, scratch.m_nUrlLen, kSimilarPrefix);
+    if (!taken) continue;
     if (FAILED(scratch.DecryptInto(plain))) return ScanEnd::kUndecipherable;
     if (visit(static_cast<const CUrlEntry&>(plain), table.RecordBegin(), table.RecordSize())) return ScanEnd::kStopped;
   }
@@ -167,7 +153,7 @@ class KeyFinder {
 
   ScanEnd Find(const std::string& text, const char* userId, const char* url, KeyRecord& hit) {
     hit = KeyRecord{};
-    return ScanRecords(text, userId, scratch_, plain_, [&](const CUrlEntry& record, std::size_t begin, std::size_t size) {
+    return ScanRecords(text, userId, url, UrlRule::kExact, scratch_, plain_, [&](const CUrlEntry& record, std::size_t begin, std::size_t size) {
       if (std::strcmp(record.m_szUrl, url) != 0) return false;
       hit.found = true;
       hit.begin = begin;
@@ -292,7 +278,8 @@ HRESULT CLittleBigDataBase::SearchUrlTable(const std::string& tableText, const c
   if (mayAsk) copy = tableText;
   const std::string& text = mayAsk ? copy : tableText;
   CUrlEntry scratch;
-  const ScanEnd end = ScanRecords(text, userId, scratch, entry, [&](const CUrlEntry& record, std::size_t, std::size_t) {
+  const UrlRule rule = nSearchMode == SEARCH_SMART ? UrlRule::kSimilar : UrlRule::kExact;
+  const ScanEnd end = ScanRecords(text, userId, url, rule, scratch, entry, [&](const CUrlEntry& record, std::size_t, std::size_t) {
     if (nSearchMode == SEARCH_EXACT) return std::strcmp(record.m_szUrl, url) == 0;
     if (nSearchMode != SEARCH_SMART || !SimilarUrls(record.m_szUrl, url)) return false;
     // Taken unasked only from the same site; another site's login is
