@@ -136,10 +136,10 @@ class PlainLengths {
 };
 
 // Every length within its slot (room for a NUL behind it).
-bool LengthsFit(const LengthScanner& scanner, const FieldSlot* slots, int n) {
+bool LengthsFit(const LengthScanner& scanner, const std::size_t* sizes, int n) {
   for (int i = 0; i < n; ++i) {
     const int len = scanner.Value(i);
-    if (len < 0 || static_cast<std::size_t>(len) >= slots[i].size) return false;
+    if (len < 0 || static_cast<std::size_t>(len) >= sizes[i]) return false;
   }
   return true;
 }
@@ -179,7 +179,7 @@ enum class Lengths { kEnd, kDamaged, kRead };
 // nothing at all, a one-byte buffer or white space (kStrict: holding fewer
 // than n TABs); anything else there is damage.
 Lengths ReadLengths(const char* buffer, unsigned int start, unsigned int end, bool oneByte, Framing framing,
-                    const FieldSlot* slots, int n, LengthScanner& scanner, unsigned long long& first) {
+                    const std::size_t* sizes, int n, LengthScanner& scanner, unsigned long long& first) {
   // Where the byte that ended the last length stands.
   unsigned int lengthsEnd = start;
   PlainLengths plain(n);
@@ -210,7 +210,7 @@ Lengths ReadLengths(const char* buffer, unsigned int start, unsigned int end, bo
     }
     return (framing == Framing::kLenient || tabs < n) ? Lengths::kEnd : Lengths::kDamaged;
   }
-  if (!LengthsFit(scanner, slots, n)) return Lengths::kDamaged;
+  if (!LengthsFit(scanner, sizes, n)) return Lengths::kDamaged;
 
   unsigned int tabAt = plainForm ? lengthsEnd : start;
   int tabs = plainForm ? n : 0;
@@ -226,8 +226,8 @@ Lengths ReadLengths(const char* buffer, unsigned int start, unsigned int end, bo
 
 }  // namespace
 
-void ParseRecord(const char* buffer, unsigned int start, unsigned int lastIndex, const FieldSlot* slots, int n,
-                 int& consumed, int& status, Framing framing) {
+void FrameRecord(const char* buffer, unsigned int start, unsigned int lastIndex, const std::size_t* sizes, int n,
+                 FieldSpan* fields, int& consumed, int& status, Framing framing) {
   consumed = 1;
   status = PARSE_MALFORMED;
   if (n < 1 || n > kMaxFields) return;
@@ -236,7 +236,7 @@ void ParseRecord(const char* buffer, unsigned int start, unsigned int lastIndex,
 
   LengthScanner scanner(n);
   unsigned long long first = 0;
-  switch (ReadLengths(buffer, start, end, start == 0 && lastIndex == 0, framing, slots, n, scanner, first)) {
+  switch (ReadLengths(buffer, start, end, start == 0 && lastIndex == 0, framing, sizes, n, scanner, first)) {
     case Lengths::kEnd:
       status = PARSE_END;
       return;
@@ -270,13 +270,26 @@ void ParseRecord(const char* buffer, unsigned int start, unsigned int lastIndex,
 
   for (int i = 0; i < n; ++i) {
     const int len = scanner.Value(i);
-    std::memcpy(slots[i].data, buffer + pos, static_cast<std::size_t>(len));
-    *slots[i].length = len;
+    fields[i] = {buffer + pos, len};
     pos += static_cast<unsigned long long>(len) + 1;  // the field's TAB
   }
   pos += 1;  // the LF
   status = PARSE_RECORD;
   consumed = static_cast<int>(pos - start);
+}
+
+void ParseRecord(const char* buffer, unsigned int start, unsigned int lastIndex, const FieldSlot* slots, int n,
+                 int& consumed, int& status, Framing framing) {
+  std::size_t sizes[kMaxFields] = {};
+  FieldSpan fields[kMaxFields] = {};
+  const int known = n < 1 || n > kMaxFields ? 0 : n;
+  for (int i = 0; i < known; ++i) sizes[i] = slots[i].size;
+  FrameRecord(buffer, start, lastIndex, sizes, n, fields, consumed, status, framing);
+  if (status != PARSE_RECORD) return;
+  for (int i = 0; i < n; ++i) {
+    std::memcpy(slots[i].data, fields[i].data, static_cast<std::size_t>(fields[i].length));
+    *slots[i].length = fields[i].length;
+  }
 }
 
 int ReadRecord(std::FILE* stream, const FieldSlot* slots, int n) {
@@ -295,9 +308,11 @@ int ReadRecord(std::FILE* stream, const FieldSlot* slots, int n) {
     if (c == '\t') ++tabs;
   }
   if (bytes.size() >= UINT_MAX) return PARSE_MALFORMED;
+  std::size_t sizes[kMaxFields] = {};
+  for (int i = 0; i < n; ++i) sizes[i] = slots[i].size;
   LengthScanner scanner(n);
   unsigned long long first = 0;
-  if (ReadLengths(bytes.data(), 0, static_cast<unsigned int>(bytes.size()), false, Framing::kStrict, slots, n, scanner,
+  if (ReadLengths(bytes.data(), 0, static_cast<unsigned int>(bytes.size()), false, Framing::kStrict, sizes, n, scanner,
                   first) != Lengths::kRead) {
     return PARSE_MALFORMED;
   }

@@ -66,6 +66,17 @@ enum class Framing { kLenient, kStrict };
 void ParseRecord(const char* buffer, unsigned int start, unsigned int lastIndex, const FieldSlot* slots, int n,
                  int& consumed, int& status, Framing framing = Framing::kLenient);
 
+// Where one field of a framed record stands in its buffer.
+struct FieldSpan {
+  const char* data;
+  std::int32_t length;
+};
+
+// Frames the record as ParseRecord does, for fields of slots of the given
+// sizes, without copying them: fields[i] receives where field i stands.
+void FrameRecord(const char* buffer, unsigned int start, unsigned int lastIndex, const std::size_t* sizes, int n,
+                 FieldSpan* fields, int& consumed, int& status, Framing framing = Framing::kLenient);
+
 // Reads one record of n fields at the stream's position, framed as
 // ParseRecord frames it (kStrict); returns the status. A stream that ends
 // before the record's n-th TAB has no further record (PARSE_END).

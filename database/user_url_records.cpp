@@ -21,11 +21,10 @@ int FlagsValue(const char* text) {
 
 }  // namespace
 
-bool SealedStampFits(CDataCodec& codec, const CUrlEntry& sealed) {
-  if (sealed.m_nTimestampNFlagsLen < static_cast<std::int32_t>(kTokenBufferSize)) return true;
+bool SealedStampFits(CDataCodec& codec, const char* bytes, std::int32_t length) {
+  if (length < static_cast<std::int32_t>(kTokenBufferSize)) return true;
   char text[kTimestampNFlagsBufferSize];
-  return record_framing::DecipherField(codec, sealed.m_szTimestampNFlags, sealed.m_nTimestampNFlagsLen, text,
-                                       sizeof text) &&
+  return record_framing::DecipherField(codec, bytes, length, text, sizeof text) &&
          record_framing::TokensFit(text, 2, kTokenBufferSize);
 }
 
@@ -60,7 +59,7 @@ UserUrlsStatus ReadUserUrlRecords(CLittleBigDataBase& db, const char* userId, st
       if (!stream.Make(read->m_Codec, ownerLength + 1)) return UserUrlsStatus::kUndecipherable;
       owner.emplace(stream, userId, ownerLength);
     }
-    if (!SealedStampFits(read->m_Codec, *read)) return UserUrlsStatus::kUndecipherable;
+    if (!SealedStampFits(read->m_Codec, read->m_szTimestampNFlags, read->m_nTimestampNFlagsLen)) return UserUrlsStatus::kUndecipherable;
     if (!owner->Equals(read->m_szUserId, read->m_nUserIdLen)) continue;
     if (FAILED(read->DecryptInto(*plain))) return UserUrlsStatus::kUndecipherable;
     if (std::strcmp(plain->m_szUserId, userId) != 0) continue;

@@ -5,13 +5,13 @@
 // the status.
 
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
 
 class CDataCodec;
 class CLittleBigDataBase;
-class CUrlEntry;
 
 // One of the user's records, deciphered: its URL and its flags (0 when the
 // flags token holds no number).
@@ -46,4 +46,4 @@ UserUrlsStatus ReadUserUrlRecords(CLittleBigDataBase& db, const char* userId, st
 // URL record that can keep it from deciphering. Only a field as long as a
 // token's slot can hold a token too long, so a shorter one is taken as it
 // is, not deciphered.
-bool SealedStampFits(CDataCodec& codec, const CUrlEntry& sealed);
+bool SealedStampFits(CDataCodec& codec, const char* bytes, std::int32_t length);
