@@ -1,5 +1,6 @@
 #include "database/record_framing.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -134,10 +135,10 @@ class PlainLengths {
 };
 
 // Every length within its slot (room for a NUL behind it).
-bool LengthsFit(const LengthScanner& scanner, const FieldSlot* slots, int n) {
+bool LengthsFit(const LengthScanner& scanner, const std::size_t* sizes, int n) {
   for (int i = 0; i < n; ++i) {
     const int len = scanner.Value(i);
-    if (len < 0 || static_cast<std::size_t>(len) >= slots[i].size) return false;
+    if (len < 0 || static_cast<std::size_t>(len) >= sizes[i]) return false;
   }
   return true;
 }
@@ -177,7 +178,7 @@ enum class Lengths { kEnd, kDamaged, kRead };
 // nothing at all, a one-byte buffer or white space (kStrict: holding fewer
 // than n TABs); anything else there is damage.
 Lengths ReadLengths(const char* buffer, unsigned int start, unsigned int end, bool oneByte, Framing framing,
-                    const FieldSlot* slots, int n, LengthScanner& scanner, unsigned long long& first) {
+                    const std::size_t* sizes, int n, LengthScanner& scanner, unsigned long long& first) {
   // Where the byte that ended the last length stands.
   unsigned int lengthsEnd = start;
   PlainLengths plain(n);
@@ -208,7 +209,7 @@ Lengths ReadLengths(const char* buffer, unsigned int start, unsigned int end, bo
     }
     return (framing == Framing::kLenient || tabs < n) ? Lengths::kEnd : Lengths::kDamaged;
   }
-  if (!LengthsFit(scanner, slots, n)) return Lengths::kDamaged;
+  if (!LengthsFit(scanner, sizes, n)) return Lengths::kDamaged;
 
   unsigned int tabAt = plainForm ? lengthsEnd : start;
   int tabs = plainForm ? n : 0;
@@ -224,8 +225,8 @@ Lengths ReadLengths(const char* buffer, unsigned int start, unsigned int end, bo
 
 }  // namespace
 
-void ParseRecord(const char* buffer, unsigned int start, unsigned int lastIndex, const FieldSlot* slots, int n,
-                 int& consumed, int& status, Framing framing) {
+void FrameRecord(const char* buffer, unsigned int start, unsigned int lastIndex, const std::size_t* sizes, int n,
+                 FieldSpan* fields, int& consumed, int& status, Framing framing) {
   consumed = 1;
   status = PARSE_MALFORMED;
   if (n < 1 || n > kMaxFields) return;
@@ -234,7 +235,7 @@ void ParseRecord(const char* buffer, unsigned int start, unsigned int lastIndex,
 
   LengthScanner scanner(n);
   unsigned long long first = 0;
-  switch (ReadLengths(buffer, start, end, start == 0 && lastIndex == 0, framing, slots, n, scanner, first)) {
+  switch (ReadLengths(buffer, start, end, start == 0 && lastIndex == 0, framing, sizes, n, scanner, first)) {
     case Lengths::kEnd:
       status = PARSE_END;
       return;
@@ -268,13 +269,26 @@ void ParseRecord(const char* buffer, unsigned int start, unsigned int lastIndex,
 
   for (int i = 0; i < n; ++i) {
     const int len = scanner.Value(i);
-    std::memcpy(slots[i].data, buffer + pos, static_cast<std::size_t>(len));
-    *slots[i].length = len;
+    fields[i] = {buffer + pos, len};
     pos += static_cast<unsigned long long>(len) + 1;  // the field's TAB
   }
   pos += 1;  // the LF
   status = PARSE_RECORD;
   consumed = static_cast<int>(pos - start);
+}
+
+void ParseRecord(const char* buffer, unsigned int start, unsigned int lastIndex, const FieldSlot* slots, int n,
+                 int& consumed, int& status, Framing framing) {
+  std::size_t sizes[kMaxFields] = {};
+  FieldSpan fields[kMaxFields] = {};
+  const int known = n < 1 || n > kMaxFields ? 0 : n;
+  for (int i = 0; i < known; ++i) sizes[i] = slots[i].size;
+  FrameRecord(buffer, start, lastIndex, sizes, n, fields, consumed, status, framing);
+  if (status != PARSE_RECORD) return;
+  for (int i = 0; i < n; ++i) {
+    std::memcpy(slots[i].data, fields[i].data, static_cast<std::size_t>(fields[i].length));
+    *slots[i].length = fields[i].length;
+  }
 }
 
 int ReadRecord(std::FILE* stream, const FieldSlot* slots, int n) {
@@ -293,9 +307,11 @@ int ReadRecord(std::FILE* stream, const FieldSlot* slots, int n) {
     if (c == '\t') ++tabs;
   }
   if (bytes.size() >= UINT_MAX) return PARSE_MALFORMED;
+  std::size_t sizes[kMaxFields] = {};
+  for (int i = 0; i < n; ++i) sizes[i] = slots[i].size;
   LengthScanner scanner(n);
   unsigned long long first = 0;
-  if (ReadLengths(bytes.data(), 0, static_cast<unsigned int>(bytes.size()), false, Framing::kStrict, slots, n, scanner,
+  if (ReadLengths(bytes.data(), 0, static_cast<unsigned int>(bytes.size()), false, Framing::kStrict, sizes, n, scanner,
                   first) != Lengths::kRead) {
     return PARSE_MALFORMED;
   }
@@ -364,6 +380,55 @@ bool EncipherField(CDataCodec& codec, const char* text, std::size_t textLength, 
 bool DecipherField(CDataCodec& codec, const char* bytes, std::int32_t length, char* slot, std::size_t slotSize) {
   if (length < 0 || static_cast<std::size_t>(length) >= slotSize) return false;
   return codec.Decrypt(reinterpret_cast<const BYTE*>(bytes), slot, static_cast<DWORD>(length)) != FALSE;
+}
+
+bool KeyStream::Make(CDataCodec& codec, std::size_t length) {
+  bytes_.clear();
+  if (length > 0xFFFFFFFEu) return false;
+  // Deciphering zeros gives the stream itself.
+  std::string zeros(length, '\0');
+  bytes_.assign(length + 1, '\0');
+  if (!codec.Decrypt(reinterpret_cast<const BYTE*>(zeros.data()), bytes_.data(), static_cast<DWORD>(length))) {
+    bytes_.clear();
+    return false;
+  }
+  bytes_.resize(length);
+  return true;
+}
+
+SealedText::SealedText(const KeyStream& stream, const char* text, std::size_t length)
+    : stream_(stream), sealed_(text, length) {
+  for (std::size_t i = 0; i < length; ++i) {
+    sealed_[i] = static_cast<char>(static_cast<unsigned char>(sealed_[i]) ^ stream.At(i));
+  }
+}
+
+bool SealedText::Equals(const char* bytes, std::int32_t length) const {
+  const std::size_t n = sealed_.size();
+  if (length < 0 || static_cast<std::size_t>(length) < n || std::memcmp(bytes, sealed_.data(), n) != 0) return false;
+  // A longer field is the same text when a NUL follows it.
+  return static_cast<std::size_t>(length) == n || static_cast<unsigned char>(bytes[n]) == stream_.At(n);
+}
+
+bool SealedText::SharesPrefix(const char* bytes, std::int32_t length, std::size_t limit) const {
+  const std::size_t n = std::min(limit, sealed_.size());
+  const std::size_t stored = length < 0 ? 0 : static_cast<std::size_t>(length);
+  for (std::size_t i = 0; i < n && i < stored; ++i) {
+    if (bytes[i] == sealed_[i]) continue;
+    // The field's text ends at a NUL here: as far as both go, they agree.
+    return static_cast<unsigned char>(bytes[i]) == stream_.At(i);
+  }
+  return true;
+}
+
+bool TokensFit(const char* text, int tokens, std::size_t size) {
+  for (int token = 0; token < tokens; ++token) {
+    while (*text && IsSpace(static_cast<unsigned char>(*text))) ++text;
+    const char* begin = text;
+    while (*text && !IsSpace(static_cast<unsigned char>(*text))) ++text;
+    if (static_cast<std::size_t>(text - begin) >= size) return false;
+  }
+  return true;
 }
 
 }  // namespace record_framing

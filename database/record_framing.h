@@ -66,6 +66,17 @@ enum class Framing { kLenient, kStrict };
 void ParseRecord(const char* buffer, unsigned int start, unsigned int lastIndex, const FieldSlot* slots, int n,
                  int& consumed, int& status, Framing framing = Framing::kLenient);
 
+// Where one field of a framed record stands in its buffer.
+struct FieldSpan {
+  const char* data;
+  std::int32_t length;
+};
+
+// Frames the record as ParseRecord does, for fields of slots of the given
+// sizes, without copying them: fields[i] receives where field i stands.
+void FrameRecord(const char* buffer, unsigned int start, unsigned int lastIndex, const std::size_t* sizes, int n,
+                 FieldSpan* fields, int& consumed, int& status, Framing framing = Framing::kLenient);
+
 // Reads one record of n fields at the stream's position, framed as
 // ParseRecord frames it (kStrict); returns the status. A stream that ends
 // before the record's n-th TAB has no further record (PARSE_END).
@@ -94,5 +105,41 @@ bool EncipherField(CDataCodec& codec, const char* text, std::size_t textLength, 
 // Deciphers `length` bytes into a slot of slotSize bytes, with a NUL behind
 // them. False when they and the NUL do not fit or the cipher fails.
 bool DecipherField(CDataCodec& codec, const char* bytes, std::int32_t length, char* slot, std::size_t slotSize);
+
+// The start of the key stream that every field is enciphered with: each
+// field starts it anew, so a text's enciphered bytes follow from it byte for
+// byte, and a field can be compared with a text without deciphering it.
+class KeyStream {
+ public:
+  // The stream's first `length` bytes; false when the cipher fails.
+  bool Make(CDataCodec& codec, std::size_t length);
+  std::size_t Size() const { return bytes_.size(); }
+  unsigned char At(std::size_t i) const { return static_cast<unsigned char>(bytes_[i]); }
+
+ private:
+  std::string bytes_;
+};
+
+// A text as an enciphered field holding it would read, compared with fields
+// as their deciphered texts would be: up to their first NUL.
+class SealedText {
+ public:
+  // The stream must be longer than the text by one byte at least.
+  SealedText(const KeyStream& stream, const char* text, std::size_t length);
+
+  // Whether the field's text is this text (as strcmp finds it).
+  bool Equals(const char* bytes, std::int32_t length) const;
+  // Whether the field's text and this text agree in their first
+  // min(limit, the one's length, the other's length) characters.
+  bool SharesPrefix(const char* bytes, std::int32_t length, std::size_t limit) const;
+
+ private:
+  const KeyStream& stream_;
+  std::string sealed_;
+};
+
+// Whether the first `tokens` white-space-delimited tokens of text each fit a
+// slot of `size` bytes with a NUL.
+bool TokensFit(const char* text, int tokens, std::size_t size);
 
 }  // namespace record_framing

@@ -144,10 +144,21 @@ HRESULT CLittleBigDataBase::GetLoggedOnUserId(char* userId, bool& loggedOn, int 
     // for every record is most of what a scan of a large table costs.
     std::optional<CDataCodec> TryToCodec;
     char status[sizeof plain->m_szStatus];
+    // The status is compared enciphered with "ON". A record on which the
+    // key stream that takes cannot be made is one whose status did not
+    // decipher.
+    record_framing::KeyStream stream;
+    std::optional<record_framing::SealedText> sealedOn;
+    const std::size_t onLength = std::strlen(kStatusOn);
     user_table::ScratchReader records(table);
     const user_table::ScanEnd end = user_table::Scan(records, *record, [&](const CGlobalUserEntry& r) {
       ++recordsSeen;
       if (!TryToCodec) TryToCodec.emplace();
+      if (!sealedOn) {
+        if (!stream.Make(*TryToCodec, onLength + 1)) return false;
+        sealedOn.emplace(stream, kStatusOn, onLength);
+      }
+      if (!sealedOn->Equals(r.m_szStatus, r.m_nStatusLen)) return false;
       // Only the status tells whether the record is a session; the other
       // fields are deciphered for the one that is. A record that does not
       // decipher whole is nobody's session.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <utility>
 
 #include "database/log_writer.h"
@@ -72,11 +73,13 @@ TableChange::TableChange(std::string text, RecordParser parse) : text_(std::move
 void TableChange::Cut(std::size_t begin, std::size_t size) {
   // Only whole records the change knows of are cut, and only once every
   // appended record has been taken.
-  auto it = std::find(expected_.begin(), expected_.end(), Span{begin, size});
+  const bool fits = begin <= UINT32_MAX && size <= UINT32_MAX;
+  auto it = fits ? std::find(expected_.begin(), expected_.end(), SpanOf(begin, size)) : expected_.end();
   if (it == expected_.end() || taken_ != text_.size()) {
     consistent_ = false;
   } else {
-    for (auto later = expected_.erase(it); later != expected_.end(); ++later) later->begin -= size;
+    const auto cut = static_cast<std::uint32_t>(size);
+    for (auto later = expected_.erase(it); later != expected_.end(); ++later) later->begin -= cut;
   }
   text_.erase(begin, size);
   taken_ = text_.size();
@@ -92,9 +95,15 @@ void TableChange::TakeAppended() {
 
 bool TableChange::ReadsBack() const {
   if (!consistent_ || taken_ != text_.size()) return false;
-  std::vector<Span> actual;
-  ReadSpans(0, actual);
-  return actual == expected_;
+  // Compared as they are read, so that the table's records are not listed twice.
+  TableText table(text_, parse_);
+  for (const Span& span : expected_) {
+    if (table.Read() != TableText::Next::kRecord || SpanOf(table.RecordBegin(), table.RecordSize()) != span) {
+      return false;
+    }
+  }
+  // What follows the last record must read as nothing more, or as damage.
+  return table.Read() != TableText::Next::kRecord;
 }
 
 bool TableChange::ReadSpans(std::size_t from, std::vector<Span>& spans) const {
@@ -106,7 +115,7 @@ bool TableChange::ReadSpans(std::size_t from, std::vector<Span>& spans) const {
       case TableText::Next::kDamaged:
         return false;
       case TableText::Next::kRecord:
-        spans.push_back({table.RecordBegin(), table.RecordSize()});
+        spans.push_back(SpanOf(table.RecordBegin(), table.RecordSize()));
         break;
     }
   }

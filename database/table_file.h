@@ -5,6 +5,7 @@
 // crash never leaves a cut table.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -81,11 +82,16 @@ class TableChange {
   bool ReadsBack() const;
 
  private:
+  // Positions within a text are below UINT_MAX (TableText reads no
+  // longer one), so a large table's list of records takes half the room.
   struct Span {
-    std::size_t begin;
-    std::size_t size;
+    std::uint32_t begin;
+    std::uint32_t size;
     bool operator==(const Span&) const = default;
   };
+  static Span SpanOf(std::size_t begin, std::size_t size) {
+    return {static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(size)};
+  }
   // The records of text_ from `from` on, up to its end or first damage;
   // false when it ended in damage.
   bool ReadSpans(std::size_t from, std::vector<Span>& spans) const;

@@ -28,6 +28,7 @@
 #include "database/timestamps.h"
 #include "database/url_entry.h"
 #include "database/url_origin.h"
+#include "database/user_url_records.h"
 #include "platform/base/locked_rewrite.h"
 #include "platform/ui/services/messagebox.h"
 
@@ -71,58 +72,55 @@ constexpr std::size_t kSimilarUrlsInfoSize = 8400;
 
 enum class ScanEnd { kEnd, kStopped, kDamaged, kUndecipherable };
 
-// The URL table parser filling `record`, as ParseUrlEntry does but without
-// zero-filling the record's slots first: only for a scan's own scratch
-// record, which is read only through the lengths the parser sets.
-RecordParser ScratchParserInto(CUrlEntry& record) {
-  return [&record](const char* buffer, unsigned int start, unsigned int last, int& consumed, int& status) {
-    record.m_bFound = 0;
-    for (const auto& field : record.Fields()) *field.length = 0;
-    record_framing::ParseRecord(buffer, start, last, record.Fields().data(), CUrlEntry::kFieldCount, consumed,
-                                status);
-  };
-}
+// Where the fields of the record last framed stand in the table text: the
+// URL table's parser for the scans and changes, which need no more than
+// that of most records, so their fields are not copied.
+class UrlFrames {
+ public:
+  RecordParser Parser() {
+    return [this](const char* buffer, unsigned int start, unsigned int last, int& consumed, int& status) {
+      record_framing::FrameRecord(buffer, start, last, kSizes, CUrlEntry::kFieldCount, fields_, consumed, status);
+    };
+  }
+  const record_framing::FieldSpan& Field(int i) const { return fields_[i]; }
+  // The record into the slots of an enciphered record.
+  void CopyInto(CUrlEntry& sealed) const {
+    sealed.m_bFound = 0;
+    const auto slots = sealed.Fields();
+    for (int i = 0; i < CUrlEntry::kFieldCount; ++i) {
+      std::memcpy(slots[i].data, fields_[i].data, static_cast<std::size_t>(fields_[i].length));
+      *slots[i].length = fields_[i].length;
+    }
+  }
 
-// The owner ID of an enciphered record, deciphered, and whether the record
-// deciphers whole (its field 5 split as DecryptInto splits it): a record
-// whose owner is not the one looked for need not be deciphered further.
-struct OwnerProbe {
-  bool Decipher(CUrlEntry& sealed) {
-    if (!record_framing::DecipherField(sealed.m_Codec, sealed.m_szUserId, sealed.m_nUserIdLen, userId,
-                                       sizeof userId)) {
-      return false;
-    }
-    if (!record_framing::DecipherField(sealed.m_Codec, sealed.m_szTimestampNFlags, sealed.m_nTimestampNFlagsLen,
-                                       timestampNFlags, sizeof timestampNFlags)) {
-      return false;
-    }
-    return TokensFit(timestampNFlags);
-  }
-  // Field 5 holds at most two tokens that DecryptInto keeps, each of which
-  // must fit its slot.
-  static bool TokensFit(const char* text) {
-    for (int token = 0; token < 2; ++token) {
-      while (*text && record_framing::IsSpace(static_cast<unsigned char>(*text))) ++text;
-      const char* begin = text;
-      while (*text && !record_framing::IsSpace(static_cast<unsigned char>(*text))) ++text;
-      if (static_cast<std::size_t>(text - begin) >= kTokenBufferSize) return false;
-    }
-    return true;
-  }
-  char userId[kUserIdBufferSize];
-  char timestampNFlags[kTimestampNFlagsBufferSize];
+ private:
+  static constexpr std::size_t kSizes[CUrlEntry::kFieldCount] = {
+      sizeof CUrlEntry::m_szUserId, sizeof CUrlEntry::m_szUrl, sizeof CUrlEntry::m_szLogin,
+      sizeof CUrlEntry::m_szPassword, sizeof CUrlEntry::m_szTimestampNFlags};
+  record_framing::FieldSpan fields_[CUrlEntry::kFieldCount] = {};
 };
 
+// Which of the owner's records a scan hands over: those of the URL, or
+// those of URLs similar to it (their first kSimilarPrefix characters, or
+// all of the shorter, agree).
+enum class UrlRule { kExact, kSimilar };
+
 // Walks the records of text in file order; each record of the owner
-// `userId` is deciphered into plain and handed to visit(plain, begin, size),
-// which returns true to stop at that record. Records of other owners are
-// passed over once their owner is known, but must decipher as a whole
-// record would.
+// `userId` whose URL the rule takes is deciphered into plain and handed to
+// visit(plain, begin, size), which returns true to stop at that record.
+// Owner and URL are compared enciphered, so other records are not
+// deciphered; they must still decipher as a whole record would, which only
+// their timestamp and flags can keep them from.
 template <typename Visit>
-ScanEnd ScanRecords(const std::string& text, const char* userId, CUrlEntry& scratch, CUrlEntry& plain,
-                    Visit&& visit) {
-  TableText table(text, ScratchParserInto(scratch));
-  OwnerProbe owner;
+ScanEnd ScanRecords(const std::string& text, const char* userId, const char* url, UrlRule rule, CUrlEntry& scratch,
+                    CUrlEntry& plain, Visit&& visit) {
+  UrlFrames frames;
+  TableText table(text, frames.Parser());
+  const std::size_t ownerLength = std::strlen(userId);
+  const std::size_t urlLength = std::strlen(url);
+  record_framing::KeyStream stream;
+  std::optional<record_framing::SealedText> owner;
+  std::optional<record_framing::SealedText> key;
   for (;;) {
     switch (table.Read()) {
       case TableText::Next::kEnd:
@@ -132,12 +130,21 @@ ScanEnd ScanRecords(const std::string& text, const char* userId, CUrlEntry& scra
       case TableText::Next::kRecord:
         break;
     }
-    if (!owner.Decipher(scratch)) return ScanEnd::kUndecipherable;
-    if (std::strcmp(owner.userId, userId) != 0) {
-      // Login and password, not deciphered here, use the same cipher as
-      // the two fields that were.
-      continue;
+    if (!owner) {
+      // Made on the first record, which a failing cipher fails.
+      if (!stream.Make(scratch.m_Codec, std::max(ownerLength, urlLength) + 1)) return ScanEnd::kUndecipherable;
+      owner.emplace(stream, userId, ownerLength);
+      key.emplace(stream, url, urlLength);
     }
+    const record_framing::FieldSpan& stamp = frames.Field(4);
+    if (!SealedStampFits(scratch.m_Codec, stamp.data, stamp.length)) return ScanEnd::kUndecipherable;
+    const record_framing::FieldSpan& ownerId = frames.Field(0);
+    if (!owner->Equals(ownerId.data, ownerId.length)) continue;
+    const record_framing::FieldSpan& storedUrl = frames.Field(1);
+    const bool taken = rule == UrlRule::kExact ? key->Equals(storedUrl.data, storedUrl.length)
+                                               : key->SharesPrefix(storedUrl.data, storedUrl.length, kSimilarPrefix);
+    if (!taken) continue;
+    frames.CopyInto(scratch);
     if (FAILED(scratch.DecryptInto(plain))) return ScanEnd::kUndecipherable;
     if (visit(static_cast<const CUrlEntry&>(plain), table.RecordBegin(), table.RecordSize())) return ScanEnd::kStopped;
   }
@@ -167,7 +174,7 @@ class KeyFinder {
 
   ScanEnd Find(const std::string& text, const char* userId, const char* url, KeyRecord& hit) {
     hit = KeyRecord{};
-    return ScanRecords(text, userId, scratch_, plain_, [&](const CUrlEntry& record, std::size_t begin, std::size_t size) {
+    return ScanRecords(text, userId, url, UrlRule::kExact, scratch_, plain_, [&](const CUrlEntry& record, std::size_t begin, std::size_t size) {
       if (std::strcmp(record.m_szUrl, url) != 0) return false;
       hit.found = true;
       hit.begin = begin;
@@ -203,15 +210,15 @@ class UrlTableRewrite {
  public:
   explicit UrlTableRewrite(CLittleBigDataBase& db) : db_(db) {}
 
-  // False when the table could not be locked, read or rewritten.
-  bool Begin() {
+  // False when the table could not be locked, read or rewritten. The new
+  // table has room for `appendRoom` more bytes, so that appending a record
+  // does not copy the whole table into a buffer twice its size.
+  bool Begin(std::size_t appendRoom = kAppendRoom) {
     if (!rewrite_.Begin(db_.m_szUrlDbPath)) return false;
-    // With room for the records appended, so that appending one does not
-    // copy the whole table into a buffer twice its size.
     std::string text;
-    text.reserve(rewrite_.Content().size() + kAppendRoom);
+    text.reserve(rewrite_.Content().size() + appendRoom);
     text.append(rewrite_.Content());
-    change_.emplace(std::move(text), ScratchParserInto(parsed_));
+    change_.emplace(std::move(text), frames_.Parser());
     return true;
   }
   ScanEnd Find(const char* userId, const char* url, KeyRecord& hit) {
@@ -246,7 +253,7 @@ class UrlTableRewrite {
  private:
   CLittleBigDataBase& db_;
   platform::LockedRewrite rewrite_;
-  CUrlEntry parsed_;
+  UrlFrames frames_;
   KeyFinder finder_;
   std::optional<TableChange> change_;
 };
@@ -292,7 +299,8 @@ HRESULT CLittleBigDataBase::SearchUrlTable(const std::string& tableText, const c
   if (mayAsk) copy = tableText;
   const std::string& text = mayAsk ? copy : tableText;
   CUrlEntry scratch;
-  const ScanEnd end = ScanRecords(text, userId, scratch, entry, [&](const CUrlEntry& record, std::size_t, std::size_t) {
+  const UrlRule rule = nSearchMode == SEARCH_SMART ? UrlRule::kSimilar : UrlRule::kExact;
+  const ScanEnd end = ScanRecords(text, userId, url, rule, scratch, entry, [&](const CUrlEntry& record, std::size_t, std::size_t) {
     if (nSearchMode == SEARCH_EXACT) return std::strcmp(record.m_szUrl, url) == 0;
     if (nSearchMode != SEARCH_SMART || !SimilarUrls(record.m_szUrl, url)) return false;
     // Taken unasked only from the same site; another site's login is
@@ -401,6 +409,17 @@ struct PendingStore {
   bool keepStoredFlags = false;
 };
 
+// How many bytes the table text of a store's record may take: its fields,
+// and for each its length and two TABs, and the LF. Flags that change under
+// the lock change the record by a few bytes.
+std::size_t RecordTextRoom(const CUrlEntry& sealed) {
+  constexpr std::size_t kFramePerField = 16;
+  constexpr std::size_t kFlagsChange = 16;
+  std::size_t room = 1 + kFlagsChange;
+  for (const auto& field : sealed.Fields()) room += static_cast<std::size_t>(field.length) + kFramePerField;
+  return room;
+}
+
 // Whether the copy read holds the key, and the flags its record holds then.
 StoreStep FindStoredKey(CLittleBigDataBase& db, const std::string& tableText, const char* userId, const char* url,
                         bool& keyFound, int& preexistingFlags) {
@@ -449,7 +468,7 @@ StoreStep WriteStore(CLittleBigDataBase& db, const char* userId, const char* url
   const char* damageText = replacePath ? kRemoveDamagedText : kSearchDamagedText;
 
   UrlTableRewrite rewrite(db);
-  if (!rewrite.Begin()) {
+  if (!rewrite.Begin(RecordTextRoom(sealed))) {
     WriteLogMessage(writeFailure, LOG_STAMPED);
     return StoreStep::kFailed;
   }

@@ -89,6 +89,28 @@ Collect ScanForNewUser(CLittleBigDataBase& db, const std::string& text, const ch
   return cipherFailed ? Collect::kCipherFailed : Collect::kDone;
 }
 
+// A user ID as the ID field of its record holds it enciphered, made with
+// the scan's cipher on the first record compared: only a record that may
+// be the user's needs its ID deciphered. On a record where the key stream
+// cannot be made, the ID counts as one that does not decipher.
+class SealedId {
+ public:
+  explicit SealedId(const char* userId) : userId_(userId), length_(std::strlen(userId)) {}
+  bool MayBe(CDataCodec& codec, const CGlobalUserEntry& record) {
+    if (!sealed_) {
+      if (!stream_.Make(codec, length_ + 1)) return false;
+      sealed_.emplace(stream_, userId_, length_);
+    }
+    return sealed_->Equals(record.m_szUserId, record.m_nUserIdLen);
+  }
+
+ private:
+  const char* userId_;
+  std::size_t length_;
+  record_framing::KeyStream stream_;
+  std::optional<record_framing::SealedText> sealed_;
+};
+
 enum class Locate { kFound, kAbsent, kDamaged };
 
 // The first record of the text whose deciphered user ID is userId: its
@@ -98,10 +120,12 @@ Locate LocateUser(CLittleBigDataBase& db, const std::string& text, const char* u
                   std::size_t& offset, std::size_t& size) {
   CDataCodec codec;
   char id[kFieldBufferSize];
+  SealedId sealedId(userId);
   user_table::TextReader table(db, text);
   user_table::ScratchReader records(table);
   const ScanEnd end = user_table::Scan(records, record, [&](const CGlobalUserEntry& r) {
-    return DecipherField(codec, r.m_szUserId, r.m_nUserIdLen, id, sizeof id) && std::strcmp(id, userId) == 0;
+    return sealedId.MayBe(codec, r) && DecipherField(codec, r.m_szUserId, r.m_nUserIdLen, id, sizeof id) &&
+           std::strcmp(id, userId) == 0;
   });
   if (end == ScanEnd::kDamaged) return Locate::kDamaged;
   if (end == ScanEnd::kEnd) return Locate::kAbsent;
@@ -212,10 +236,12 @@ HRESULT CLittleBigDataBase::FindUserById(const char* userId, CGlobalUserEntry& e
   // record that matches is deciphered whole (with a cipher of its own).
   std::optional<CDataCodec> codec;
   char id[kFieldBufferSize];
+  SealedId sealedId(userId);
   user_table::ScratchReader records(table);
   const ScanEnd end = user_table::Scan(records, *record, [&](const CGlobalUserEntry& r) {
     if (!codec) codec.emplace();
-    if (!DecipherField(*codec, r.m_szUserId, r.m_nUserIdLen, id, sizeof id) || std::strcmp(id, userId) != 0) {
+    if (!sealedId.MayBe(*codec, r) || !DecipherField(*codec, r.m_szUserId, r.m_nUserIdLen, id, sizeof id) ||
+        std::strcmp(id, userId) != 0) {
       return false;
     }
     return SUCCEEDED(r.DecryptInto(entry)) && std::strcmp(entry.m_szUserId, userId) == 0;

@@ -1,7 +1,9 @@
 #include "database/user_url_records.h"
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "database/littlebigdatabase.h"
 #include "database/record_framing.h"
@@ -19,6 +21,13 @@ int FlagsValue(const char* text) {
 
 }  // namespace
 
+bool SealedStampFits(CDataCodec& codec, const char* bytes, std::int32_t length) {
+  if (length < static_cast<std::int32_t>(kTokenBufferSize)) return true;
+  char text[kTimestampNFlagsBufferSize];
+  return record_framing::DecipherField(codec, bytes, length, text, sizeof text) &&
+         record_framing::TokensFit(text, 2, kTokenBufferSize);
+}
+
 UserUrlsStatus ReadUserUrlRecords(CLittleBigDataBase& db, const char* userId, std::vector<UserUrlRecord>& out,
                                   const UserUrlQuery& query) {
   std::string table;
@@ -26,8 +35,16 @@ UserUrlsStatus ReadUserUrlRecords(CLittleBigDataBase& db, const char* userId, st
   auto read = std::make_unique<CUrlEntry>();
   auto plain = std::make_unique<CUrlEntry>();
   TableText records(table, [&](const char* buffer, unsigned int start, unsigned int last, int& consumed, int& status) {
-    db.ParseUrlEntry(buffer, start, last, *read, consumed, status);
+    // The slots are read only through the lengths set here.
+    read->m_bFound = 0;
+    for (const auto& field : read->Fields()) *field.length = 0;
+    record_framing::ParseRecord(buffer, start, last, read->Fields().data(), CUrlEntry::kFieldCount, consumed, status);
   });
+  // The owner is compared enciphered; only the owner's records are
+  // deciphered.
+  const std::size_t ownerLength = std::strlen(userId);
+  record_framing::KeyStream stream;
+  std::optional<record_framing::SealedText> owner;
   std::size_t taken = 0;
   for (;;) {
     switch (records.Read()) {
@@ -38,6 +55,12 @@ UserUrlsStatus ReadUserUrlRecords(CLittleBigDataBase& db, const char* userId, st
       case TableText::Next::kRecord:
         break;
     }
+    if (!owner) {
+      if (!stream.Make(read->m_Codec, ownerLength + 1)) return UserUrlsStatus::kUndecipherable;
+      owner.emplace(stream, userId, ownerLength);
+    }
+    if (!SealedStampFits(read->m_Codec, read->m_szTimestampNFlags, read->m_nTimestampNFlagsLen)) return UserUrlsStatus::kUndecipherable;
+    if (!owner->Equals(read->m_szUserId, read->m_nUserIdLen)) continue;
     if (FAILED(read->DecryptInto(*plain))) return UserUrlsStatus::kUndecipherable;
     if (std::strcmp(plain->m_szUserId, userId) != 0) continue;
     const int flags = FlagsValue(plain->m_szFlags);

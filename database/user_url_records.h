@@ -5,10 +5,12 @@
 // the status.
 
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
 
+class CDataCodec;
 class CLittleBigDataBase;
 
 // One of the user's records, deciphered: its URL and its flags (0 when the
@@ -34,8 +36,14 @@ struct UserUrlQuery {
 };
 
 // Appends to out the records of userId in table order, up to the first
-// damage or record that does not decipher (every record is deciphered, so
-// one of another user stops the reading too), or until a wanted record
-// beyond the limit is met.
+// damage or record that does not decipher (one of another user stops the
+// reading too), or until a wanted record beyond the limit is met.
 UserUrlsStatus ReadUserUrlRecords(CLittleBigDataBase& db, const char* userId, std::vector<UserUrlRecord>& out,
                                   const UserUrlQuery& query = {});
+
+// Whether an enciphered record's timestamp and flags split as deciphering
+// the record splits them, each token within its slot: the one part of a
+// URL record that can keep it from deciphering. Only a field as long as a
+// token's slot can hold a token too long, so a shorter one is taken as it
+// is, not deciphered.
+bool SealedStampFits(CDataCodec& codec, const char* bytes, std::int32_t length);

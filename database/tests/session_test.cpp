@@ -220,6 +220,44 @@ TEST_F(SessionTest, EachValidCheckRestartsTheTimeoutAndMovesTheUserLast) {
   EXPECT_EQ(Users(), (std::vector<User>{Off("3", "bob"), Off("9", "ann")}));
 }
 
+// The status is compared enciphered, but as the text it deciphers to:
+// statuses that begin like "ON", or that "ON" begins, are no session; one
+// whose text ends at a NUL behind "ON" is.
+TEST_F(SessionTest, OnlyAStatusReadingOnIsASession) {
+  const std::vector<User> others = {{"1", "a", "p", "O", "103", "-1"},
+                                    {"2", "b", "p", "ONE", "103", "-1"},
+                                    {"3", "c", "p", "on", "103", "-1"},
+                                    {"4", "d", "p", "", "103", "-1"},
+                                    {"5", "e", "p", "OFF", "103", "-1"}};
+  CDataCodec codec;
+  // "ON", a NUL and a tail: enciphered as "ON\x01x" with the NUL's own byte.
+  std::string onNul = Encipher(codec, "ON\x01x");
+  onNul[2] = static_cast<char>(onNul[2] ^ 1);
+  const std::string nulRecord = record_test::Frame({Encipher(codec, "6"), Encipher(codec, "f"), Encipher(codec, "p"),
+                                                    onNul, Encipher(codec, "103"), Encipher(codec, "-1")});
+  struct Case {
+    const char* name;
+    std::string table;
+    const char* id;  // nullptr: nobody logged on
+  };
+  const Case cases[] = {
+      {"none of them", TableBytes(others), nullptr},
+      {"the ON record last", TableBytes(others) + RecordBytes(codec, {"7", "g", "p", "ON", "103", "-1"}), "7"},
+      {"ON and a NUL", TableBytes(others) + nulRecord, "6"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing_support::WriteFileBytes(TablePath(), c.table);
+    char id[kFieldBufferSize] = {};
+    bool loggedOn = false;
+    ASSERT_EQ(db().GetLoggedOnUserId(id, loggedOn, 0, nullptr), S_OK);
+    EXPECT_EQ(loggedOn, c.id != nullptr);
+    EXPECT_STREQ(id, c.id != nullptr ? c.id : "");
+    EXPECT_EQ(Table(), c.table);
+  }
+  EXPECT_TRUE(ui().Boxes().empty());
+}
+
 TEST_F(SessionTest, OnlyTheFirstOnRecordCounts) {
   const std::string t = TimestampAt(Now() - 60);
   WriteTable({On("9", "ann", "101", t), On("4", "cy", "101", t)});

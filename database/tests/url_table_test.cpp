@@ -24,6 +24,7 @@
 #include "database/tests/url_test_util.h"
 #include "database/url_entry.h"
 #include "database/url_origin.h"
+#include "database/user_url_records.h"
 #include "platform/base/files.h"
 #include "platform/crypt/wincrypt.h"
 #include "platform/ui/services/messagebox.h"
@@ -452,6 +453,112 @@ TEST_F(UrlTableTest, AnotherOwnersUndecipherableRecordFailsTheScanToo) {
     EXPECT_EQ(c.run(db()), E_FAIL);
     ExpectBoxes({kDecodeError});
     EXPECT_EQ(TableBytes(), before);
+  }
+}
+
+TEST_F(UrlTableTest, ALongStampThatSplitsIsNoFailure) {
+  // Longer than a token's slot, but each of its tokens fits: the record
+  // of another owner deciphers, and nothing is reported.
+  const std::string stamp = std::string(20, '1') + std::string(25, ' ');
+  Seed({Rec("8", "http://b.example/", "login", "secret", "0", stamp), Rec("7", "http://a.example/")});
+  EXPECT_EQ(FoundUrl("7", PROFILE_DEFAULTS, "http://a.example/", 0), "http://a.example/");
+  std::vector<UserUrlRecord> records;
+  EXPECT_EQ(ReadUserUrlRecords(db(), "7", records), UserUrlsStatus::kOk);
+  EXPECT_EQ(records.size(), 1u);
+  ExpectBoxes({});
+}
+
+// Owners and URLs are compared as the texts they decipher to, though the
+// scan compares them enciphered: a common beginning or a stored text that
+// is the start of another is no match.
+TEST_F(UrlTableTest, KeysMatchWholeTextsOnly) {
+  const std::string login = "http://a.example/login";
+  const std::string log = "http://a.example/log";
+  Seed({Rec("12", login, "twelve"), Rec("1", log, "one-log"), Rec("1", login, "one")});
+  struct Case {
+    const char* owner;
+    std::string url;
+    std::string login;  // empty: none found
+  };
+  const Case cases[] = {
+      {"1", login, "one"},          {"1", log, "one-log"},     {"12", login, "twelve"},
+      {"12", log, ""},              {"1", log + "i", ""},      {"1", "http://a.example/lo", ""},
+      {"2", login, ""},             {"123", login, ""},        {"", login, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.owner) + " " + c.url);
+    CUrlEntry entry;
+    // Exact matches only: the profile takes no similar addresses.
+    EXPECT_EQ(db().FindUrlRecord(User(c.owner, 0), c.url.c_str(), entry, 1, nullptr), S_OK);
+    EXPECT_EQ(std::string(entry.m_szLogin), c.login);
+    std::vector<UserUrlRecord> records;
+    EXPECT_EQ(ReadUserUrlRecords(db(), c.owner, records), UserUrlsStatus::kOk);
+    const std::size_t owned = std::string(c.owner) == "1" ? 2 : std::string(c.owner) == "12" ? 1 : 0;
+    EXPECT_EQ(records.size(), owned);
+  }
+  ExpectBoxes({});
+}
+
+// A stored text holding a NUL reads as its part before the NUL, as when it
+// was deciphered and compared as a C string.
+TEST_F(UrlTableTest, StoredTextsEndAtTheirFirstNul) {
+  CDataCodec codec;
+  // The field a text of one NUL and a tail would be enciphered to: the
+  // same key stream as the text with 0x01 in its place.
+  const auto seal = [&codec](const std::string& before, const std::string& after) {
+    const std::string text = before + (after.empty() ? "" : "\x01" + after);
+    std::vector<BYTE> out(text.size() + 1);
+    DWORD n = 0;
+    EXPECT_TRUE(codec.Encrypt(text.c_str(), out.data(), &n));
+    std::string bytes(reinterpret_cast<const char*>(out.data()), n);
+    if (!after.empty()) bytes[before.size()] = static_cast<char>(bytes[before.size()] ^ 1);
+    return bytes;
+  };
+  const std::string table =
+      record_test::Frame({seal("7", "x"), seal("http://a.example/", "tail"), seal("l1", ""), seal("p", ""),
+                          seal(std::string(kOldStamp) + "\t0", "")}) +
+      record_test::Frame({seal("7", ""), seal("http://b", "c"), seal("l2", ""), seal("p", ""),
+                          seal(std::string(kOldStamp) + "\t0", "")});
+  CUrlEntry entry;
+  EXPECT_EQ(db().SearchUrlTable(table, "7", "http://a.example/", entry, SEARCH_EXACT, 0), S_OK);
+  EXPECT_STREQ(entry.m_szLogin, "l1");
+  EXPECT_EQ(db().SearchUrlTable(table, "7x", "http://a.example/", entry, SEARCH_EXACT, 0), S_OK);
+  EXPECT_EQ(entry.GetFoundFlag(), 0);
+  EXPECT_EQ(db().SearchUrlTable(table, "7", "http://a.example/\x01tail", entry, SEARCH_EXACT, 0), S_OK);
+  EXPECT_EQ(entry.GetFoundFlag(), 0);
+  // "http://b" and anything of its first eight characters are similar.
+  ui().AnswerBox(IDYES);
+  EXPECT_EQ(db().SearchUrlTable(table, "7", "http://bee.example/", entry, SEARCH_SMART, 0), S_OK);
+  EXPECT_STREQ(entry.m_szLogin, "l2");
+  ExpectBoxes({SmartQuestion("http://bee.example/", "http://b")});
+}
+
+// The similar-address rule with URLs shorter than its 17 characters, on
+// either side, and stored URLs that begin like the one looked for.
+TEST_F(UrlTableTest, SimilarShortUrls) {
+  struct Case {
+    std::string stored, wanted;
+    bool similar;
+  };
+  const Case cases[] = {
+      {"http://a", "http://a.example/login", true},  {"http://b", "http://a.example/login", false},
+      {"", "http://a.example/", true},               {"h", "http://a.example/", true},
+      {"x", "http://a.example/", false},             {"http://a.example/login", "http://a", true},
+      {"http://a.example/login", "http://ab", false}, {"http://a.example/", "http://a.example/", true},
+      {"http://a.example/x", "http://a.example/y", true}, {"http://a.exampleX", "http://a.exampleY", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored + " / " + c.wanted);
+    ui().ClearRecord();
+    // The exact record of the wanted URL under another owner is not taken.
+    const std::string text = Table({Rec("17", c.wanted), Rec("1", c.stored)});
+    if (c.similar) ui().AnswerBox(IDYES);
+    CUrlEntry entry;
+    EXPECT_EQ(db().SearchUrlTable(text, "1", c.wanted.c_str(), entry, SEARCH_SMART, 0), S_OK);
+    EXPECT_EQ(entry.GetFoundFlag(), c.similar ? 1 : 0);
+    EXPECT_EQ(std::string(entry.m_szUrl), c.similar ? c.stored : "");
+    ExpectBoxes(c.similar ? std::vector<Box>{SmartQuestion(c.wanted.substr(0, 25), c.stored.substr(0, 25))}
+                          : std::vector<Box>{});
   }
 }
 
