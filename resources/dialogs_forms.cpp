@@ -1,5 +1,5 @@
 // Dialog templates of the stored forms (the list, modify, reveal) and of the
-// user preferences. The Parts give no positions: every control sits on a
+// user preferences. Every control sits on a
 // line of its own or beside its label, in rows of 8 dialog units, so that
 // the terminal draws each label beside its field.
 
