@@ -12,6 +12,7 @@
 #include "database/littlebigdatabase.h"
 #include "database/record_framing.h"
 #include "database/url_entry.h"
+#include "testing/sandbox.h"
 
 namespace bench {
 namespace {
@@ -52,7 +53,7 @@ UrlTable MakeUrlTable(int records, int users) {
                             ".example.com/accounts/signin?continue=%2Fhome&hl=en&id=" + std::to_string(h);
     const std::string login = "member" + std::to_string(owner) + ".n" + std::to_string(i) + "@mail.example.org";
     const std::string password = "Pw-" + std::to_string(h % 100000) + "-xK93!q";
-    const std::string stampAndFlags = std::string("09032026070503\t") + ((h & 7) == 0 ? "1" : "0");
+    const std::string stampAndFlags = std::string(testing_support::kNow) + "\t" + ((h & 7) == 0 ? "1" : "0");
     Seal(stream, userId, entry->m_szUserId, entry->m_nUserIdLen);
     Seal(stream, url, entry->m_szUrl, entry->m_nUrlLen);
     Seal(stream, login, entry->m_szLogin, entry->m_nLoginLen);

@@ -1,19 +1,15 @@
 #pragma once
-// The benchmark's own world: a temporary directory with a registry and a
-// data directory, the program's key pointing at it, a scripted user interface
-// that counts every box nobody expected, a clock that stands still and one
-// logged-on account. Nothing of the person's home is read or written. The
-// directory goes when the sandbox ends, and so does a second data directory
-// on a memory file system, where a file sync costs nothing.
+// The benchmark's own world: the plain sandbox of the tests
+// (testing/sandbox.h) with the program's key pointing at its data directory,
+// a scripted user interface that counts every box nobody expected, and a
+// second data directory on a memory file system, where a file sync costs
+// nothing. Nothing of the person's home is read or written; both directories
+// go when the sandbox ends.
 
-#include <cstdint>
-#include <memory>
 #include <string>
 
 #include "platform/system/clock.h"
-#include "platform/system/process.h"
-#include "platform/ui/backends/scripted_backend.h"
-#include "platform/ui/services/shell.h"
+#include "testing/sandbox.h"
 
 namespace bench {
 
@@ -26,29 +22,23 @@ class Sandbox {
   Sandbox& operator=(const Sandbox&) = delete;
 
   // Ends with "/".
-  const std::string& DataDir() const { return dataDir_; }
-  std::string DataFile(const std::string& name) const { return dataDir_ + name; }
+  const std::string& DataDir() const { return plain_.DataDir(); }
+  std::string DataFile(const std::string& name) const { return plain_.DataFile(name); }
   // The data directory on /dev/shm, ending with "/"; empty when there is no
   // writable /dev/shm.
   const std::string& MemoryDataDir() const { return memoryDataDir_; }
   // Points the program's key at a data directory: a database made after
   // this uses it.
   void UseDataDir(const std::string& dir);
-  platform::system::FixedClock& clock() { return clock_; }
+  platform::system::FixedClock& clock() { return plain_.clock(); }
   // Boxes and dialogs that appeared without an answer.
-  int UnexpectedBoxes() const { return *unexpected_; }
+  int UnexpectedBoxes() const { return unexpected_; }
 
  private:
-  std::string root_;
-  std::string dataDir_;
+  int unexpected_ = 0;
+  testing_support::PlainSandbox plain_;
   std::string memoryRoot_;
   std::string memoryDataDir_;
-  std::shared_ptr<int> unexpected_ = std::make_shared<int>(0);
-  std::unique_ptr<platform::ui::ScriptedBackend> ui_;
-  platform::system::FixedClock clock_;
-  platform::system::RecordingProcessLauncher launcher_;
-  platform::system::FixedSurroundings surroundings_;
-  platform::ui::RecordingShellService shell_;
 };
 
 }  // namespace bench

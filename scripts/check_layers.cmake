@@ -32,7 +32,9 @@ set(HV_LAYERS
   # The programs around it.
   "host              : platform/browser platform/crypt"
   "e2e               : host module"
-  "bench             : module"
+  # The benchmark runs in the tests' sandbox (testing/sandbox.h), which
+  # needs no test framework.
+  "bench             : module testing"
   "fuzz              : module")
 
 # A unit's tests (the files below any tests/ folder in it) may include what

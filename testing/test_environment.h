@@ -1,12 +1,11 @@
 #pragma once
-// A sandbox for one test: a fresh temporary directory with its own registry
-// and data directory, the program's registry key pointing at it, a scripted
-// user interface that fails the test on any box nobody expected, a clock that
-// stands still, one logged-on account "tester" (uid kTesterUid) whose session
-// began an hour before the clock's time, a process launcher that only
-// records, surroundings of a desktop session without a terminal whose lines
-// for the person are kept, and the running program's real path. At its end
-// every module a test left loaded is unloaded.
+// A sandbox for one test: the plain sandbox (testing/sandbox.h) with the
+// program's registry key pointing at its data directory, a scripted user
+// interface that fails the test on any box nobody expected, one logged-on
+// account "tester" (uid kTesterUid), surroundings of a desktop session
+// without a terminal whose lines for the person are kept, and the running
+// program's real path. At its end every module a test left loaded is
+// unloaded, and a directory found in place of its own fails the test.
 // platform::system::SetAccountsForTesting replaces the accounts. When the
 // directory cannot be made the sandbox fails the test and throws
 // SandboxUnavailable, which ends the test; it changes nothing then.
@@ -24,37 +23,18 @@
 #include "platform/system/process.h"
 #include "platform/ui/backends/scripted_backend.h"
 #include "platform/ui/services/shell.h"
+#include "testing/sandbox.h"
 
 namespace testing_support {
 
-class SandboxUnavailable : public std::runtime_error {
+class Sandbox : public PlainSandbox {
  public:
-  using std::runtime_error::runtime_error;
-};
-
-class Sandbox {
- public:
-  static constexpr std::uint32_t kTesterUid = 1000;
+  static constexpr std::uint32_t kTesterUid = kAccountUid;
 
   // With installKey false the program's registry key is not created.
   explicit Sandbox(bool installKey = true);
   // Removes the temporary directory, and nothing that is not it.
   ~Sandbox();
-  Sandbox(const Sandbox&) = delete;
-  Sandbox& operator=(const Sandbox&) = delete;
-
-  const std::string& Root() const { return root_; }
-  // The data directory, ending with "/".
-  const std::string& DataDir() const { return dataDir_; }
-  std::string RegistryDir() const { return root_ + "/registry"; }
-  std::string DataFile(const std::string& name) const { return dataDir_ + name; }
-
-  platform::ui::ScriptedBackend& ui() { return *ui_; }
-  platform::system::FixedClock& clock() { return clock_; }
-  platform::system::RecordingProcessLauncher& launcher() { return launcher_; }
-  platform::system::FixedSurroundings& surroundings() { return surroundings_; }
-  // Targets opened and help shown.
-  platform::ui::RecordingShellService& shell() { return shell_; }
 
   // Creates HKLM\Software\Solvane\Draventis with DBasePath (the data
   // directory unless given).
@@ -63,18 +43,6 @@ class Sandbox {
   void SetProgramString(const std::string& name, const std::string& value);
   void DeleteProgramValue(const std::string& name);
   void DeleteProgramKey();
-
- private:
-  std::string root_;
-  // The directory made for root_, so that nothing else is ever removed.
-  unsigned long long rootDevice_ = 0;
-  unsigned long long rootInode_ = 0;
-  std::string dataDir_;
-  std::unique_ptr<platform::ui::ScriptedBackend> ui_;
-  platform::system::FixedClock clock_;
-  platform::system::RecordingProcessLauncher launcher_;
-  platform::system::FixedSurroundings surroundings_;
-  platform::ui::RecordingShellService shell_;
 };
 
 // A fixture that owns a Sandbox.

@@ -22,7 +22,7 @@ namespace command_test {
 
 using url_test::Plain;
 
-inline constexpr char kNow[] = "09032026070503";  // the sandbox clock
+using testing_support::kNow;  // the sandbox clock
 inline constexpr char kUserId[] = "5";
 
 inline constexpr char kLogLine[] = "09/03/2026  07:05:03 :: ";

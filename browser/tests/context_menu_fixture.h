@@ -23,7 +23,7 @@ inline constexpr char kUrl[] = "https://www.example.test/login";
 inline constexpr char kPage[] =
     "<html><body><form action='/go' method='post'><input name='user'><input type='password' name='pass'>"
     "<input type='submit'></form><a href='/next'>next</a></body></html>";
-inline constexpr char kNow[] = "09032026070503";  // the sandbox clock
+using testing_support::kNow;  // the sandbox clock
 inline constexpr char kPopupTitle[] = "Morvidex QV";
 inline constexpr char kRegisterQuestion[] =
     "Morvidex has found no users in its database. Would you register one valid user now ?";

@@ -16,7 +16,7 @@
 namespace dialog_test {
 
 // The sandbox clock as a timestamp text: a logon at this time is valid.
-inline constexpr char kNow[] = "09032026070503";
+using testing_support::kNow;
 inline constexpr char kConfigName[] = "MorvidexQV.cfg";
 
 inline user_test::User LoggedOn(const std::string& id, const std::string& login, const std::string& password) {

@@ -31,7 +31,7 @@ using testing_support::ReadFileBytes;
 using testing_support::WriteFileBytes;
 
 // The sandbox clock as a timestamp text.
-inline constexpr char kNow[] = "09032026070503";
+using testing_support::kNow;
 
 using testing_support::Box;
 

@@ -17,6 +17,7 @@
 #include "database/url_entry.h"
 #include "platform/ui/services/messagebox.h"
 #include "testing/box_checks.h"
+#include "testing/sandbox.h"
 #include "testing/system/records.h"
 #include "testing/test_environment.h"
 
@@ -28,10 +29,10 @@ using record_test::Slot;
 using testing_support::ReadFileBytes;
 using testing_support::WriteFileBytes;
 
-inline HWND const kOwner = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(0x5150));
+using testing_support::kOwner;
 
 inline constexpr char kOldStamp[] = "01012020101010";
-inline constexpr char kNow[] = "09032026070503";  // the sandbox clock
+using testing_support::kNow;
 
 // A URL record as plain texts.
 struct Plain {

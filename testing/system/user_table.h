@@ -16,6 +16,7 @@
 #include "database/file_names.h"
 #include "database/littlebigdatabase.h"
 #include "platform/ui/services/messagebox.h"
+#include "testing/sandbox.h"
 #include "testing/system/records.h"
 #include "testing/test_environment.h"
 
@@ -90,7 +91,7 @@ inline std::vector<User> DecodeTable(const std::string& bytes) {
   return users;
 }
 
-inline HWND const kOwner = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(0x5150));
+using testing_support::kOwner;
 inline constexpr char kStamp[] = "09/03/2026  07:05:03 :: ";
 
 // A sandbox with a database object owned by kOwner, whose first cipher has

@@ -26,7 +26,7 @@ namespace toolbar_test {
 
 using url_test::Plain;
 
-inline constexpr char kNow[] = "09032026070503";  // the sandbox clock
+using testing_support::kNow;  // the sandbox clock
 inline constexpr char kUserId[] = "5";
 inline constexpr char kStamp[] = "09/03/2026  07:05:03 :: ";
 
