@@ -28,6 +28,11 @@ std::size_t SkipComment(std::string_view s, std::size_t i) {
   return s.size();
 }
 
+Tag Ended(Tag tag, std::size_t greaterThan) {
+  tag.end = greaterThan + 1;
+  return tag;
+}
+
 }  // namespace
 
 Tag ReadTag(std::string_view s, std::size_t at, std::vector<TagAttribute>* attributes) {
@@ -49,21 +54,17 @@ Tag ReadTag(std::string_view s, std::size_t at, std::vector<TagAttribute>* attri
   };
   for (; i < s.size(); ++i) {
     const char c = s[i];
-    if (state == State::SelfClosing) {
-      if (c == '>') {
-        tag.selfClosing = true;
-        break;
-      }
-      state = State::BeforeName;  // the "/" was nothing; `c` is read again
-    }
-    if (c == '>' && state != State::Quoted) {
-      if (state == State::Name && attributes) attributes->push_back({s.substr(start, i - start), {}});
-      if (state == State::Unquoted) value(i);
-      break;
-    }
     switch (state) {
+      case State::SelfClosing:
+        if (c == '>') {
+          tag.selfClosing = true;
+          return Ended(tag, i);
+        }
+        state = State::BeforeName;  // the "/" was nothing; `c` is read again
+        [[fallthrough]];
       case State::BeforeName:
       case State::AfterName:
+        if (c == '>') return Ended(tag, i);
         if (c == '/') {
           state = State::SelfClosing;
         } else if (c == '=' && state == State::AfterName) {
@@ -74,12 +75,14 @@ Tag ReadTag(std::string_view s, std::size_t at, std::vector<TagAttribute>* attri
         }
         break;
       case State::Name:
-        if (IsBlank(c) || c == '/' || c == '=') {
+        if (IsBlank(c) || c == '/' || c == '=' || c == '>') {
           if (attributes) attributes->push_back({s.substr(start, i - start), {}});
+          if (c == '>') return Ended(tag, i);
           state = c == '=' ? State::BeforeValue : c == '/' ? State::SelfClosing : State::AfterName;
         }
         break;
       case State::BeforeValue:
+        if (c == '>') return Ended(tag, i);
         if (c == '"' || c == '\'') {
           quote = c;
           state = State::Quoted;
@@ -90,22 +93,20 @@ Tag ReadTag(std::string_view s, std::size_t at, std::vector<TagAttribute>* attri
         }
         break;
       case State::Quoted:
-        if (c == quote) {
-          value(i);
-          state = State::BeforeName;
-        }
+        i = s.find(quote, i);
+        if (i == kNone) return tag;  // never closed: the tag is cut
+        value(i);
+        state = State::BeforeName;
         break;
       case State::Unquoted:
-        if (IsBlank(c)) {
+        if (IsBlank(c) || c == '>') {
           value(i);
+          if (c == '>') return Ended(tag, i);
           state = State::BeforeName;
         }
-        break;
-      case State::SelfClosing:
         break;
     }
   }
-  if (i < s.size()) tag.end = i + 1;
   return tag;
 }
 
