@@ -6,12 +6,14 @@
 #include <utility>
 #include <vector>
 
+#include "platform/browser/tag_lexer.h"
+#include "platform/browser/text_util.h"
+
 namespace platform::browser {
 namespace {
 
 constexpr std::size_t kNone = std::string_view::npos;
 
-bool IsAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -175,140 +177,6 @@ std::uint32_t TraitsOf(std::string_view name) {
   }();
   auto it = table.find(name);
   return it == table.end() ? 0 : it->second;
-}
-
-// Reads a tag from its name (just after "<" or "</"): the offset just past
-// its ">", or kNone when the text ends first; whether it ends in "/>".
-std::size_t ReadTag(std::string_view s, std::size_t i, std::string &name, bool &selfClosing,
-                    bool *fontBreaksOut = nullptr) {
-  name.clear();
-  std::size_t attributeStart = 0;
-  // An attribute named color, face or size makes a font leave SVG and MathML.
-  auto attributeEnds = [&](std::size_t at) {
-    if (!fontBreaksOut) return;
-    std::string attribute;
-    for (std::size_t k = attributeStart; k < at; ++k) attribute.push_back(Lower(s[k]));
-    if (attribute == "color" || attribute == "face" || attribute == "size") *fontBreaksOut = true;
-  };
-  if (fontBreaksOut) *fontBreaksOut = false;
-  while (i < s.size() && !IsBlank(s[i]) && s[i] != '/' && s[i] != '>') name.push_back(Lower(s[i++]));
-  enum class State { BeforeName, Name, AfterName, BeforeValue, Quoted, Unquoted, AfterQuoted, SelfClosing };
-  State state = State::BeforeName;
-  char quote = 0;
-  selfClosing = false;
-  while (i < s.size()) {
-    char c = s[i];
-    switch (state) {
-      case State::BeforeName:
-        if (IsBlank(c)) {
-          ++i;
-        } else if (c == '/') {
-          state = State::SelfClosing;
-          ++i;
-        } else if (c == '>') {
-          return i + 1;
-        } else {
-          state = State::Name;
-          attributeStart = i;
-          ++i;  // the first character belongs to the name, even '='
-        }
-        break;
-      case State::Name:
-        if (IsBlank(c) || c == '/' || c == '>') {
-          attributeEnds(i);
-          state = State::AfterName;
-        } else if (c == '=') {
-          attributeEnds(i);
-          state = State::BeforeValue;
-          ++i;
-        } else {
-          ++i;
-        }
-        break;
-      case State::AfterName:
-        if (IsBlank(c)) {
-          ++i;
-        } else if (c == '/') {
-          state = State::SelfClosing;
-          ++i;
-        } else if (c == '=') {
-          state = State::BeforeValue;
-          ++i;
-        } else if (c == '>') {
-          return i + 1;
-        } else {
-          state = State::Name;
-          attributeStart = i;
-        }
-        break;
-      case State::BeforeValue:
-        if (IsBlank(c)) {
-          ++i;
-        } else if (c == '"' || c == '\'') {
-          quote = c;
-          state = State::Quoted;
-          ++i;
-        } else if (c == '>') {
-          return i + 1;
-        } else {
-          state = State::Unquoted;
-        }
-        break;
-      case State::Quoted:
-        if (c == quote) state = State::AfterQuoted;
-        ++i;
-        break;
-      case State::Unquoted:
-        if (IsBlank(c)) {
-          state = State::BeforeName;
-          ++i;
-        } else if (c == '>') {
-          return i + 1;
-        } else {
-          ++i;
-        }
-        break;
-      case State::AfterQuoted:
-        if (IsBlank(c)) {
-          state = State::BeforeName;
-          ++i;
-        } else if (c == '/') {
-          state = State::SelfClosing;
-          ++i;
-        } else if (c == '>') {
-          return i + 1;
-        } else {
-          state = State::BeforeName;
-        }
-        break;
-      case State::SelfClosing:
-        if (c == '>') {
-          selfClosing = true;
-          return i + 1;
-        }
-        state = State::BeforeName;
-        break;
-    }
-  }
-  return kNone;
-}
-
-std::size_t SkipToGreaterThan(std::string_view s, std::size_t i) {
-  std::size_t end = s.find('>', i);
-  return end == kNone ? s.size() : end + 1;
-}
-
-// Just past a comment that starts at `i` with "<!--".
-std::size_t SkipComment(std::string_view s, std::size_t i) {
-  std::size_t body = i + 4;
-  if (s.compare(body, 1, ">") == 0) return body + 1;
-  if (s.compare(body, 2, "->") == 0) return body + 2;
-  for (std::size_t j = body; j + 2 < s.size(); ++j) {
-    if (s[j] != '-' || s[j + 1] != '-') continue;
-    if (s[j + 2] == '>') return j + 3;
-    if (s[j + 2] == '!' && j + 3 < s.size() && s[j + 3] == '>') return j + 4;
-  }
-  return s.size();
 }
 
 // Where the text of a raw text element named `name` ends: at its end tag,
@@ -606,35 +474,27 @@ class Scan {
     while (i < s_.size() && deepest_ <= limit_) {
       if (open_.frozen_ && i >= frozenUntil_) open_.frozen_ = false;
       std::size_t lt = s_.find('<', i);
-      if (lt == kNone || lt + 1 >= s_.size()) break;
+      if (lt == kNone) break;
       if (lt > i) Text();
-      i = lt;
-      char c = s_[i + 1];
-      if (c == '!') {
-        i = s_.compare(i, 4, "<!--") == 0 ? SkipComment(s_, i) : SkipToGreaterThan(s_, i + 2);
-      } else if (c == '?') {
-        i = SkipToGreaterThan(s_, i + 2);
-      } else if (c == '/') {
-        if (i + 2 >= s_.size()) break;
-        char d = s_[i + 2];
-        if (d == '>') {
-          i += 3;
-        } else if (IsAlpha(d)) {
-          std::size_t end = ReadTag(s_, i + 2, name_, selfClosing_);
-          if (end == kNone) break;
-          EndTag();
-          i = end;
-        } else {
-          i = SkipToGreaterThan(s_, i + 2);
-        }
-      } else if (IsAlpha(c)) {
-        std::size_t end = ReadTag(s_, i + 1, name_, selfClosing_, &fontBreaksOut_);
-        if (end == kNone) break;
-        std::string_view tag = s_.substr(i, end - i);
-        i = StartTag(tag, end);
-      } else {
+      const Markup markup = ReadMarkup(s_, lt, &attributes_);
+      if (markup.kind == Markup::kCut) break;
+      i = markup.end;
+      if (markup.kind == Markup::kStartTag || markup.kind == Markup::kEndTag) {
+        name_.clear();
+        for (char c : markup.tag.name) name_.push_back(Lower(c));
+        selfClosing_ = markup.tag.selfClosing;
+      }
+      if (markup.kind == Markup::kStartTag) {
+        // An attribute named color, face or size makes a font leave SVG and MathML.
+        fontBreaksOut_ = std::any_of(attributes_.begin(), attributes_.end(), [](const TagAttribute &a) {
+          return EqualsIgnoringAsciiCase(a.name, "color") || EqualsIgnoringAsciiCase(a.name, "face") ||
+                 EqualsIgnoringAsciiCase(a.name, "size");
+        });
+        i = StartTag(s_.substr(lt, markup.end - lt), markup.end);
+      } else if (markup.kind == Markup::kEndTag) {
+        EndTag();
+      } else if (markup.kind == Markup::kText) {
         Text();
-        ++i;
       }
       Note(0);
     }
@@ -849,9 +709,7 @@ class Scan {
   // as open, and no other of its name.
   std::size_t PastEndTag(std::size_t at) const {
     if (at >= s_.size()) return at;
-    std::string name;
-    bool selfClosing = false;
-    std::size_t end = ReadTag(s_, at + 2, name, selfClosing);
+    std::size_t end = ReadTag(s_, at).end;
     return end == kNone ? s_.size() : end;
   }
 
@@ -916,7 +774,8 @@ class Scan {
   std::size_t limit_;
   OpenElements open_;
   std::size_t deepest_ = 2;
-  std::string name_;
+  std::string name_;  // of the last tag read, in lower case
+  std::vector<TagAttribute> attributes_;  // of the last tag read
   bool selfClosing_ = false;
   bool fontBreaksOut_ = false;
   std::size_t frozenUntil_ = 0;
