@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -41,136 +44,59 @@ enum Trait : std::uint32_t {
   kTemplate = 1u << 18,
 };
 
+// The element names of each trait, as the tree builder groups them.
+struct TraitGroup {
+  std::uint32_t traits;
+  std::initializer_list<std::string_view> names;
+};
+
+const TraitGroup kTraitGroups[] = {
+    {kVoid, {"area", "base", "basefont", "bgsound", "br", "col", "embed", "hr", "img", "image", "input", "isindex",
+             "keygen", "link", "meta", "param", "source", "track", "wbr", "frame"}},
+    {kRawText, {"script", "style", "textarea", "title", "xmp", "iframe", "noembed", "noframes"}},
+    {kSpecial, {"address", "applet", "area", "article", "aside", "base", "basefont", "bgsound", "blockquote", "body",
+                "br", "button", "caption", "center", "col", "colgroup", "dd", "details", "dir", "div", "dl", "dt",
+                "embed", "fieldset", "figcaption", "figure", "footer", "form", "frame", "frameset", "h1", "h2", "h3",
+                "h4", "h5", "h6", "head", "header", "hgroup", "hr", "html", "iframe", "img", "input", "keygen", "li",
+                "link", "listing", "main", "marquee", "menu", "meta", "nav", "noembed", "noframes", "noscript",
+                "object", "ol", "p", "param", "plaintext", "pre", "script", "section", "select", "source", "style",
+                "summary", "table", "tbody", "td", "template", "textarea", "tfoot", "th", "thead", "title", "tr",
+                "track", "ul", "wbr", "xmp", "mi", "mo", "mn", "ms", "mtext", "annotation-xml", "foreignobject",
+                "desc"}},
+    {kScope | kButtonScope | kListScope, {"applet", "caption", "html", "table", "td", "th", "marquee", "object",
+                                          "template", "mi", "mo", "mn", "ms", "mtext", "annotation-xml",
+                                          "foreignobject", "desc", "title"}},
+    {kButtonScope, {"button"}},
+    {kListScope, {"ol", "ul"}},
+    {kTableScope, {"html", "table", "template"}},
+    {kFormatting, {"a", "b", "big", "code", "em", "font", "i", "nobr", "s", "small", "strike", "strong", "tt", "u"}},
+    {kMarker, {"applet", "object", "marquee", "template", "td", "th", "caption"}},
+    {kClosesP, {"address", "article", "aside", "blockquote", "center", "details", "dialog", "dir", "div", "dl",
+                "fieldset", "figcaption", "figure", "footer", "header", "hgroup", "main", "menu", "nav", "ol", "p",
+                "section", "summary", "ul", "h1", "h2", "h3", "h4", "h5", "h6", "pre", "listing", "form", "li", "dd",
+                "dt", "plaintext", "hr", "xmp"}},
+    {kHeading, {"h1", "h2", "h3", "h4", "h5", "h6"}},
+    {kCell, {"td", "th"}},
+    {kSection, {"tbody", "thead", "tfoot"}},
+    {kForeignRoot, {"svg", "math"}},
+    {kBreaksOut, {"b", "big", "blockquote", "body", "br", "center", "code", "dd", "div", "dl", "dt", "em", "embed",
+                  "h1", "h2", "h3", "h4", "h5", "h6", "head", "hr", "i", "img", "li", "listing", "menu", "meta",
+                  "nobr", "ol", "p", "pre", "ruby", "s", "small", "span", "strong", "strike", "sub", "sup", "table",
+                  "tt", "u", "ul", "var", "font"}},
+    {kNoPush, {"html", "head", "body"}},
+    {kTemplate, {"template"}},
+    {kScopedEnd, {"address", "article", "aside", "blockquote", "button", "center", "details", "dialog", "dir", "div",
+                  "dl", "fieldset", "figcaption", "figure", "footer", "header", "hgroup", "listing", "main", "menu",
+                  "nav", "ol", "pre", "section", "summary", "ul", "applet", "marquee", "object", "select", "template",
+                  "li", "dd", "dt", "svg", "math"}},
+};
+
 std::uint32_t TraitsOf(std::string_view name) {
   static const std::unordered_map<std::string_view, std::uint32_t> table = [] {
     std::unordered_map<std::string_view, std::uint32_t> t;
-    auto add = [&](std::initializer_list<std::string_view> names, std::uint32_t traits) {
-      for (std::string_view n : names) t[n] |= traits;
-    };
-    add({"area",  "base",    "basefont", "bgsound", "br",   "col",   "embed",  "hr",    "img", "image",
-         "input", "isindex", "keygen",   "link",    "meta", "param", "source", "track", "wbr", "frame"},
-        kVoid);
-    add({"script", "style", "textarea", "title", "xmp", "iframe", "noembed", "noframes"}, kRawText);
-    add({"address",
-         "applet",
-         "area",
-         "article",
-         "aside",
-         "base",
-         "basefont",
-         "bgsound",
-         "blockquote",
-         "body",
-         "br",
-         "button",
-         "caption",
-         "center",
-         "col",
-         "colgroup",
-         "dd",
-         "details",
-         "dir",
-         "div",
-         "dl",
-         "dt",
-         "embed",
-         "fieldset",
-         "figcaption",
-         "figure",
-         "footer",
-         "form",
-         "frame",
-         "frameset",
-         "h1",
-         "h2",
-         "h3",
-         "h4",
-         "h5",
-         "h6",
-         "head",
-         "header",
-         "hgroup",
-         "hr",
-         "html",
-         "iframe",
-         "img",
-         "input",
-         "keygen",
-         "li",
-         "link",
-         "listing",
-         "main",
-         "marquee",
-         "menu",
-         "meta",
-         "nav",
-         "noembed",
-         "noframes",
-         "noscript",
-         "object",
-         "ol",
-         "p",
-         "param",
-         "plaintext",
-         "pre",
-         "script",
-         "section",
-         "select",
-         "source",
-         "style",
-         "summary",
-         "table",
-         "tbody",
-         "td",
-         "template",
-         "textarea",
-         "tfoot",
-         "th",
-         "thead",
-         "title",
-         "tr",
-         "track",
-         "ul",
-         "wbr",
-         "xmp",
-         "mi",
-         "mo",
-         "mn",
-         "ms",
-         "mtext",
-         "annotation-xml",
-         "foreignobject",
-         "desc"},
-        kSpecial);
-    add({"applet", "caption", "html", "table", "td", "th", "marquee", "object", "template", "mi", "mo", "mn", "ms",
-         "mtext", "annotation-xml", "foreignobject", "desc", "title"},
-        kScope | kButtonScope | kListScope);
-    add({"button"}, kButtonScope);
-    add({"ol", "ul"}, kListScope);
-    add({"html", "table", "template"}, kTableScope);
-    add({"a", "b", "big", "code", "em", "font", "i", "nobr", "s", "small", "strike", "strong", "tt", "u"}, kFormatting);
-    add({"applet", "object", "marquee", "template", "td", "th", "caption"}, kMarker);
-    add({"address",  "article",    "aside",   "blockquote", "center", "details", "dialog",    "dir",  "div", "dl",
-         "fieldset", "figcaption", "figure",  "footer",     "header", "hgroup",  "main",      "menu", "nav", "ol",
-         "p",        "section",    "summary", "ul",         "h1",     "h2",      "h3",        "h4",   "h5",  "h6",
-         "pre",      "listing",    "form",    "li",         "dd",     "dt",      "plaintext", "hr",   "xmp"},
-        kClosesP);
-    add({"h1", "h2", "h3", "h4", "h5", "h6"}, kHeading);
-    add({"td", "th"}, kCell);
-    add({"tbody", "thead", "tfoot"}, kSection);
-    add({"svg", "math"}, kForeignRoot);
-    add({"b",       "big",  "blockquote", "body",  "br", "center", "code", "dd",   "div", "dl",    "dt",   "em",
-         "embed",   "h1",   "h2",         "h3",    "h4", "h5",     "h6",   "head", "hr",  "i",     "img",  "li",
-         "listing", "menu", "meta",       "nobr",  "ol", "p",      "pre",  "ruby", "s",   "small", "span", "strong",
-         "strike",  "sub",  "sup",        "table", "tt", "u",      "ul",   "var",  "font"},
-        kBreaksOut);
-    add({"html", "head", "body"}, kNoPush);
-    add({"template"}, kTemplate);
-    add({"address", "article", "aside",    "blockquote", "button", "center",  "details", "dialog", "dir",
-         "div",     "dl",      "fieldset", "figcaption", "figure", "footer",  "header",  "hgroup", "listing",
-         "main",    "menu",    "nav",      "ol",         "pre",    "section", "summary", "ul",     "applet",
-         "marquee", "object",  "select",   "template",   "li",     "dd",      "dt",      "svg",    "math"},
-        kScopedEnd);
+    for (const TraitGroup& group : kTraitGroups) {
+      for (std::string_view n : group.names) t[n] |= group.traits;
+    }
     for (auto &[n, traits] : t)
       if ((traits & kSpecial) && n != "address" && n != "div" && n != "p") traits |= kLiBarrier;
     return t;
@@ -532,10 +458,9 @@ class Scan {
     if (table >= 0) open_.PopTo(table, true);
   }
 
-  // Returns where the scan goes on.
-  std::size_t StartTag(std::string_view tag, std::size_t end) {
-    const std::string &name = name_;
-    std::uint32_t traits = TraitsOf(name);
+  // A start tag inside SVG or MathML: where it is read, or nothing when it
+  // is read as HTML.
+  std::optional<std::size_t> StartInForeign(const std::string& name, std::uint32_t traits, std::size_t end) {
     if (open_.InForeign() && (traits & kBreaksOut) && (std::string_view(name) != "font" || fontBreaksOut_)) {
       // The parser closes the SVG or MathML elements and reads the tag as
       // HTML.
@@ -549,70 +474,48 @@ class Scan {
       open_.Push(name, traits);
       return end;
     }
-    if (traits & kNoPush) return end;
-    if (InSelect()) {
-      // The parser drops most tags in a select, and reads what they hold
-      // as markup; they are counted as opened, and nothing else is closed.
-      if (std::string_view(name) == "option" || std::string_view(name) == "optgroup") {
-        if (open_.Top() == "option") open_.PopTo(static_cast<long>(open_.Size()) - 1);
-        if (std::string_view(name) == "optgroup" && open_.Top() == "optgroup")
-          open_.PopTo(static_cast<long>(open_.Size()) - 1);
-        open_.Push(name, traits);
-        return end;
-      }
-      const bool tablePart = (traits & (kCell | kSection)) || std::string_view(name) == "tr" ||
-                             std::string_view(name) == "caption" || std::string_view(name) == "table";
-      if (std::string_view(name) == "select") {
-        open_.PopTo(open_.Nearest("select", 0));
-        return end;
-      }
-      if (std::string_view(name) == "input" || std::string_view(name) == "keygen" ||
-          std::string_view(name) == "textarea" || (tablePart && open_.Nearest("table", kTableScope) >= 0)) {
-        open_.PopTo(open_.Nearest("select", 0));
-        // and on as outside it
-      } else if (std::string_view(name) == "script") {
-        Note(1);
-        return PastEndTag(SkipRawText(s_, end, name));
-      } else {
-        // Counted as opened, though no rule finds it: only the select's
-        // end closes it.
-        if (std::string_view(name) == "template")
-          open_.Push(name, traits);
-        else if (!(traits & (kVoid | kNoPush)))
-          open_.Push(std::string(), 0);
-        return end;
-      }
-    }
-    if (std::string_view(name) == "plaintext") {
-      // What follows is text, unless the parser drops the tag where it
-      // stands (in a template); read on as markup either way.
-      CloseP();
-      Note(1);
-      return end;
-    }
-    if (traits & kRawText) {
-      if (std::string_view(name) == "xmp") CloseP();
-      Note(1);
-      // In a template some modes drop the tag and read its text as markup.
-      if (open_.TopWith(kTemplate) >= 0) {
-        frozenUntil_ = SkipRawText(s_, end, name);
-        open_.frozen_ = true;
-        return end;
-      }
-      return PastEndTag(SkipRawText(s_, end, name));
-    }
-    const bool tablePart = (traits & (kCell | kSection)) || std::string_view(name) == "tr" ||
-                           std::string_view(name) == "caption" || std::string_view(name) == "colgroup" ||
-                           std::string_view(name) == "col";
-    // Outside tables and templates the parser drops these.
-    if (tablePart && open_.TopWith(kTableScope) < 0) return end;
-    if (tablePart && open_.Nearest("table", kTableScope) < 0) {
-      // In a template, where the parser may or may not take them for a
-      // table's: counted with the row a cell may get, and closing nothing.
-      if (traits & kCell) open_.Push("tr", TraitsOf("tr"));
+    return std::nullopt;
+  }
+
+  // A start tag inside a select: where it is read, or nothing when it is
+  // read on as outside the select.
+  std::optional<std::size_t> StartInSelect(const std::string& name, std::uint32_t traits, std::size_t end) {
+    // The parser drops most tags in a select, and reads what they hold
+    // as markup; they are counted as opened, and nothing else is closed.
+    if (std::string_view(name) == "option" || std::string_view(name) == "optgroup") {
+      if (open_.Top() == "option") open_.PopTo(static_cast<long>(open_.Size()) - 1);
+      if (std::string_view(name) == "optgroup" && open_.Top() == "optgroup")
+        open_.PopTo(static_cast<long>(open_.Size()) - 1);
       open_.Push(name, traits);
       return end;
     }
+    const bool tablePart = (traits & (kCell | kSection)) || std::string_view(name) == "tr" ||
+                           std::string_view(name) == "caption" || std::string_view(name) == "table";
+    if (std::string_view(name) == "select") {
+      open_.PopTo(open_.Nearest("select", 0));
+      return end;
+    }
+    if (std::string_view(name) == "input" || std::string_view(name) == "keygen" ||
+        std::string_view(name) == "textarea" || (tablePart && open_.Nearest("table", kTableScope) >= 0)) {
+      open_.PopTo(open_.Nearest("select", 0));
+      // and on as outside it
+    } else if (std::string_view(name) == "script") {
+      Note(1);
+      return PastEndTag(SkipRawText(s_, end, name));
+    } else {
+      // Counted as opened, though no rule finds it: only the select's
+      // end closes it.
+      if (std::string_view(name) == "template")
+        open_.Push(name, traits);
+      else if (!(traits & (kVoid | kNoPush)))
+        open_.Push(std::string(), 0);
+      return end;
+    }
+    return std::nullopt;
+  }
+
+  // What the start tag of `name` closes before it opens.
+  void CloseBeforeStart(const std::string& name, std::uint32_t traits) {
     if (std::string_view(name) == "table") {
       // A table straight inside a table (not in one of its cells) ends it.
       long table = open_.Nearest("table", kTableScope);
@@ -645,6 +548,48 @@ class Scan {
       ClearToTable();
       if (open_.Nearest("table", kTableScope) >= 0) open_.Push("colgroup", TraitsOf("colgroup"), {});
     }
+  }
+
+  // A start tag; returns where the scan goes on.
+  std::size_t StartTag(std::string_view tag, std::size_t end) {
+    const std::string &name = name_;
+    std::uint32_t traits = TraitsOf(name);
+    if (const auto next = StartInForeign(name, traits, end)) return *next;
+    if (traits & kNoPush) return end;
+    if (InSelect()) {
+      if (const auto next = StartInSelect(name, traits, end)) return *next;
+    }
+    if (std::string_view(name) == "plaintext") {
+      // What follows is text, unless the parser drops the tag where it
+      // stands (in a template); read on as markup either way.
+      CloseP();
+      Note(1);
+      return end;
+    }
+    if (traits & kRawText) {
+      if (std::string_view(name) == "xmp") CloseP();
+      Note(1);
+      // In a template some modes drop the tag and read its text as markup.
+      if (open_.TopWith(kTemplate) >= 0) {
+        frozenUntil_ = SkipRawText(s_, end, name);
+        open_.frozen_ = true;
+        return end;
+      }
+      return PastEndTag(SkipRawText(s_, end, name));
+    }
+    const bool tablePart = (traits & (kCell | kSection)) || std::string_view(name) == "tr" ||
+                           std::string_view(name) == "caption" || std::string_view(name) == "colgroup" ||
+                           std::string_view(name) == "col";
+    // Outside tables and templates the parser drops these.
+    if (tablePart && open_.TopWith(kTableScope) < 0) return end;
+    if (tablePart && open_.Nearest("table", kTableScope) < 0) {
+      // In a template, where the parser may or may not take them for a
+      // table's: counted with the row a cell may get, and closing nothing.
+      if (traits & kCell) open_.Push("tr", TraitsOf("tr"));
+      open_.Push(name, traits);
+      return end;
+    }
+    CloseBeforeStart(name, traits);
     if (traits & kClosesP) CloseP();
     if ((traits & kHeading) && (open_.TopTraits() & kHeading)) open_.PopTo(static_cast<long>(open_.Size()) - 1);
     if (Reopens(name, traits)) open_.Reconstruct();
