@@ -111,11 +111,10 @@ enum class UrlRule { kExact, kSimilar };
 // Owner and URL are compared enciphered, so other records are not
 // deciphered; they must still decipher as a whole record would, which only
 // their timestamp and flags can keep them from.
-template <typename Visit>
-ScanEnd ScanRecords(const std::string& text, const char* userId, const char* url, UrlRule rule, CUrlEntry& scratch,
-                    CUrlEntry& plain, Visit&& visit) {
-  UrlFrames frames;
-  TableText table(text, frames.Parser());
+// `table` reads the records through `frames`' parser.
+template <typename Reader, typename Visit>
+ScanEnd ScanRecordsOf(Reader& table, const UrlFrames& frames, const char* userId, const char* url, UrlRule rule,
+                      CUrlEntry& scratch, CUrlEntry& plain, Visit&& visit) {
   const std::size_t ownerLength = std::strlen(userId);
   const std::size_t urlLength = std::strlen(url);
   record_framing::KeyStream stream;
@@ -150,6 +149,14 @@ ScanEnd ScanRecords(const std::string& text, const char* userId, const char* url
   }
 }
 
+template <typename Visit>
+ScanEnd ScanRecords(const std::string& text, const char* userId, const char* url, UrlRule rule, CUrlEntry& scratch,
+                    CUrlEntry& plain, Visit&& visit) {
+  UrlFrames frames;
+  TableText table(text, frames.Parser());
+  return ScanRecordsOf(table, frames, userId, url, rule, scratch, plain, std::forward<Visit>(visit));
+}
+
 // The flags token of a deciphered record; false when it is empty or does not
 // read as a number.
 bool ReadStoredFlags(const CUrlEntry& record, int& flags) {
@@ -173,8 +180,15 @@ class KeyFinder {
   KeyFinder() = default;
 
   ScanEnd Find(const std::string& text, const char* userId, const char* url, KeyRecord& hit) {
+    UrlFrames frames;
+    TableText table(text, frames.Parser());
+    return FindIn(table, frames, userId, url, hit);
+  }
+  // The same, reading through `table`, which stops at the hit.
+  template <typename Reader>
+  ScanEnd FindIn(Reader& table, const UrlFrames& frames, const char* userId, const char* url, KeyRecord& hit) {
     hit = KeyRecord{};
-    return ScanRecords(text, userId, url, UrlRule::kExact, scratch_, plain_, [&](const CUrlEntry& record, std::size_t begin, std::size_t size) {
+    return ScanRecordsOf(table, frames, userId, url, UrlRule::kExact, scratch_, plain_, [&](const CUrlEntry& record, std::size_t begin, std::size_t size) {
       if (std::strcmp(record.m_szUrl, url) != 0) return false;
       hit.found = true;
       hit.begin = begin;
@@ -256,6 +270,49 @@ class UrlTableRewrite {
   UrlFrames frames_;
   KeyFinder finder_;
   std::optional<TableChange> change_;
+};
+
+// A store's rewrite of the URL table, which cuts out at most the key's
+// record and appends one: the table read under the lock is read through
+// once and written in pieces, never copied. Otherwise as UrlTableRewrite.
+class UrlStoreRewrite {
+ public:
+  explicit UrlStoreRewrite(CLittleBigDataBase& db) : db_(db) {}
+
+  bool Begin() {
+    if (!rewrite_.Begin(db_.m_szUrlDbPath)) return false;
+    splice_.emplace(rewrite_.Content(), frames_.Parser());
+    return true;
+  }
+  // The key's first record, as KeyFinder finds it.
+  ScanEnd Find(const char* userId, const char* url, KeyRecord& hit) {
+    return finder_.FindIn(*splice_, frames_, userId, url, hit);
+  }
+  // Cuts out the record just found.
+  void CutFound() { splice_->CutLast(); }
+  HRESULT Append(const CUrlEntry& sealed) {
+    return db_.AppendUrlRecordText(nullptr, splice_->Appended(), sealed, APPEND_TABLE_RECORD, nullptr, 0, 0);
+  }
+  UrlTableRewrite::Outcome Commit() {
+    splice_->ReadToEnd();
+    if (!splice_->ReadsBack()) {
+      rewrite_.Abort();
+      return UrlTableRewrite::Outcome::kUnreadable;
+    }
+    if (!splice_->Write(rewrite_.Stream()) || !rewrite_.Commit()) {
+      rewrite_.Abort();
+      return UrlTableRewrite::Outcome::kWriteFailed;
+    }
+    return UrlTableRewrite::Outcome::kCommitted;
+  }
+  void Abort() { rewrite_.Abort(); }
+
+ private:
+  CLittleBigDataBase& db_;
+  platform::LockedRewrite rewrite_;
+  UrlFrames frames_;
+  KeyFinder finder_;
+  std::optional<TableSplice> splice_;
 };
 
 // Two URLs agree in their first min(17, both lengths) bytes.
@@ -517,6 +574,61 @@ StoreStep WriteStore(CLittleBigDataBase& db, const char* userId, const char* url
   return StoreStep::kGoOn;
 }
 
+// A store that asks no question: the table is read once, under the lock,
+// and the key is found there; each step and its report is the one a store
+// that searched a copy first would take on the same table. `begun` is false
+// when the table could not be locked or read, which the store's usual
+// course then meets and reports.
+StoreStep StoreUnasked(CLittleBigDataBase& db, const char* userId, const char* url, int flags, int nStoreKind,
+                       bool searched, PendingStore& store, bool& begun) {
+  UrlStoreRewrite rewrite(db);
+  begun = rewrite.Begin();
+  if (!begun) return StoreStep::kFailed;
+  // A store that looks nothing up has its record enciphered before it
+  // looks at the table; one that looks up the stored flags, after.
+  CUrlEntry sealed;
+  const auto seal = [&] {
+    if (SUCCEEDED(SealRecord(store.record, store.timestamp, store.flags, sealed))) return true;
+    rewrite.Abort();
+    WriteLogMessage(kEncipherLog, LOG_STAMPED);
+    return false;
+  };
+  store.flags = flags;
+  if (!searched && !seal()) return StoreStep::kFailed;
+  KeyRecord current;
+  const ScanEnd end = rewrite.Find(userId, url, current);
+  const bool replacePath = nStoreKind == STORE_KIND_REPLACE || (nStoreKind == STORE_KIND_PAGE && current.found);
+  if (end == ScanEnd::kDamaged || end == ScanEnd::kUndecipherable) {
+    rewrite.Abort();
+    // Named as the first scan would name it: the search, else a replace's
+    // look for the record, else the write's.
+    ReportScanFailure(db, end, !searched && replacePath ? kRemoveDamagedText : kSearchDamagedText);
+    return StoreStep::kFailed;
+  }
+  if (current.found) rewrite.CutFound();
+  if (searched) {
+    if (store.keepStoredFlags) store.flags = (current.found && current.hasFlags) ? current.flags : 0;
+    if (!seal()) return StoreStep::kFailed;
+  }
+  const char* lowLevelFailure = replacePath ? kReplaceLowLevelLog : kAddLowLevelLog;
+  if (FAILED(rewrite.Append(sealed))) {
+    rewrite.Abort();
+    WriteLogMessage(lowLevelFailure, LOG_STAMPED);
+    return StoreStep::kFailed;
+  }
+  switch (rewrite.Commit()) {
+    case UrlTableRewrite::Outcome::kCommitted:
+      break;
+    case UrlTableRewrite::Outcome::kUnreadable:
+      ReportScanFailure(db, ScanEnd::kDamaged, replacePath ? kRemoveDamagedText : kSearchDamagedText);
+      return StoreStep::kFailed;
+    case UrlTableRewrite::Outcome::kWriteFailed:
+      WriteLogMessage(lowLevelFailure, LOG_STAMPED);
+      return StoreStep::kFailed;
+  }
+  return StoreStep::kGoOn;
+}
+
 }  // namespace
 
 HRESULT CLittleBigDataBase::StoreUrlRecord(const char* userId, const char* url, const char* login,
@@ -531,15 +643,28 @@ HRESULT CLittleBigDataBase::StoreUrlRecord(const char* userId, const char* url, 
   CopyField(store.record.m_szPassword, password);
   MakeTimestampText(store.timestamp, sizeof store.timestamp);
 
+  store.keepStoredFlags = flags == -1 && (nStoreKind == STORE_KIND_PAGE || nStoreKind == STORE_KIND_REPLACE);
+  const bool searched = nStoreKind == STORE_KIND_PAGE || store.keepStoredFlags;
+  // A store that cannot ask needs no copy of the table before the lock.
+  if (nQuestionMode != STORE_ASK_UPDATE && nQuestionMode != STORE_ADD_ONLY) {
+    bool begun = false;
+    const StoreStep unasked = StoreUnasked(*this, userId, url, flags, nStoreKind, searched, store, begun);
+    if (begun) {
+      if (unasked != StoreStep::kGoOn) return E_FAIL;
+      if (nQuestionMode != STORE_QUIET) {
+        MessageBoxA(m_hWndOwner, kUpdatedText, captions::kInformation, MB_ICONINFORMATION);
+      }
+      return S_OK;
+    }
+  }
+
   std::string tableText;
   if (!ReadTableFile(m_szUrlDbPath, tableText) && nQuestionMode == STORE_ASK_UPDATE) {
     WriteLogMessage(kNoTableLog, LOG_STAMPED);
   }
 
-  store.keepStoredFlags = flags == -1 && (nStoreKind == STORE_KIND_PAGE || nStoreKind == STORE_KIND_REPLACE);
   bool keyFound = false;
   int preexistingFlags = 0;
-  const bool searched = nStoreKind == STORE_KIND_PAGE || store.keepStoredFlags;
   if (searched && FindStoredKey(*this, tableText, userId, url, keyFound, preexistingFlags) == StoreStep::kFailed) {
     return E_FAIL;
   }
