@@ -83,15 +83,7 @@ class UrlFrames {
     };
   }
   const record_framing::FieldSpan& Field(int i) const { return fields_[i]; }
-  // The record into the slots of an enciphered record.
-  void CopyInto(CUrlEntry& sealed) const {
-    sealed.m_bFound = 0;
-    const auto slots = sealed.Fields();
-    for (int i = 0; i < CUrlEntry::kFieldCount; ++i) {
-      std::memcpy(slots[i].data, fields_[i].data, static_cast<std::size_t>(fields_[i].length));
-      *slots[i].length = fields_[i].length;
-    }
-  }
+  const record_framing::FieldSpan* Fields() const { return fields_; }
 
  private:
   static constexpr std::size_t kSizes[CUrlEntry::kFieldCount] = {
@@ -114,7 +106,8 @@ enum class UrlRule { kExact, kSimilar };
 // `table` reads the records through `frames`' parser.
 template <typename Reader, typename Visit>
 ScanEnd ScanRecordsOf(Reader& table, const UrlFrames& frames, const char* userId, const char* url, UrlRule rule,
-                      CUrlEntry& scratch, CUrlEntry& plain, Visit&& visit) {
+                      CUrlEntry& plain, Visit&& visit) {
+  CDataCodec& codec = plain.m_Codec;
   const std::size_t ownerLength = std::strlen(userId);
   const std::size_t urlLength = std::strlen(url);
   record_framing::KeyStream stream;
@@ -131,30 +124,29 @@ ScanEnd ScanRecordsOf(Reader& table, const UrlFrames& frames, const char* userId
     }
     if (!owner) {
       // Made on the first record, which a failing cipher fails.
-      if (!stream.Make(scratch.m_Codec, std::max(ownerLength, urlLength) + 1)) return ScanEnd::kUndecipherable;
+      if (!stream.Make(codec, std::max(ownerLength, urlLength) + 1)) return ScanEnd::kUndecipherable;
       owner.emplace(stream, userId, ownerLength);
       key.emplace(stream, url, urlLength);
     }
     const record_framing::FieldSpan& stamp = frames.Field(4);
-    if (!SealedStampFits(scratch.m_Codec, stamp.data, stamp.length)) return ScanEnd::kUndecipherable;
+    if (!SealedStampFits(codec, stamp.data, stamp.length)) return ScanEnd::kUndecipherable;
     const record_framing::FieldSpan& ownerId = frames.Field(0);
     if (!owner->Equals(ownerId.data, ownerId.length)) continue;
     const record_framing::FieldSpan& storedUrl = frames.Field(1);
     const bool taken = rule == UrlRule::kExact ? key->Equals(storedUrl.data, storedUrl.length)
                                                : key->SharesPrefix(storedUrl.data, storedUrl.length, kSimilarPrefix);
     if (!taken) continue;
-    frames.CopyInto(scratch);
-    if (FAILED(scratch.DecryptInto(plain))) return ScanEnd::kUndecipherable;
+    if (FAILED(plain.DecryptFrom(frames.Fields()))) return ScanEnd::kUndecipherable;
     if (visit(static_cast<const CUrlEntry&>(plain), table.RecordBegin(), table.RecordSize())) return ScanEnd::kStopped;
   }
 }
 
 template <typename Visit>
-ScanEnd ScanRecords(const std::string& text, const char* userId, const char* url, UrlRule rule, CUrlEntry& scratch,
-                    CUrlEntry& plain, Visit&& visit) {
+ScanEnd ScanRecords(const std::string& text, const char* userId, const char* url, UrlRule rule, CUrlEntry& plain,
+                    Visit&& visit) {
   UrlFrames frames;
   TableText table(text, frames.Parser());
-  return ScanRecordsOf(table, frames, userId, url, rule, scratch, plain, std::forward<Visit>(visit));
+  return ScanRecordsOf(table, frames, userId, url, rule, plain, std::forward<Visit>(visit));
 }
 
 // The flags token of a deciphered record; false when it is empty or does not
@@ -188,7 +180,7 @@ class KeyFinder {
   template <typename Reader>
   ScanEnd FindIn(Reader& table, const UrlFrames& frames, const char* userId, const char* url, KeyRecord& hit) {
     hit = KeyRecord{};
-    return ScanRecordsOf(table, frames, userId, url, UrlRule::kExact, scratch_, plain_, [&](const CUrlEntry& record, std::size_t begin, std::size_t size) {
+    return ScanRecordsOf(table, frames, userId, url, UrlRule::kExact, plain_, [&](const CUrlEntry& record, std::size_t begin, std::size_t size) {
       if (std::strcmp(record.m_szUrl, url) != 0) return false;
       hit.found = true;
       hit.begin = begin;
@@ -200,7 +192,6 @@ class KeyFinder {
   const CUrlEntry& Record() const { return plain_; }
 
  private:
-  CUrlEntry scratch_;
   CUrlEntry plain_;
 };
 
@@ -355,9 +346,8 @@ HRESULT CLittleBigDataBase::SearchUrlTable(const std::string& tableText, const c
   std::string copy;
   if (mayAsk) copy = tableText;
   const std::string& text = mayAsk ? copy : tableText;
-  CUrlEntry scratch;
   const UrlRule rule = nSearchMode == SEARCH_SMART ? UrlRule::kSimilar : UrlRule::kExact;
-  const ScanEnd end = ScanRecords(text, userId, url, rule, scratch, entry, [&](const CUrlEntry& record, std::size_t, std::size_t) {
+  const ScanEnd end = ScanRecords(text, userId, url, rule, entry, [&](const CUrlEntry& record, std::size_t, std::size_t) {
     if (nSearchMode == SEARCH_EXACT) return std::strcmp(record.m_szUrl, url) == 0;
     if (nSearchMode != SEARCH_SMART || !SimilarUrls(record.m_szUrl, url)) return false;
     // Taken unasked only from the same site; another site's login is
