@@ -223,6 +223,29 @@ Lengths ReadLengths(const char* buffer, unsigned int start, unsigned int end, bo
   return Lengths::kRead;
 }
 
+// The lengths as the writer gives them (digits, each followed by a TAB, from
+// `start` on), each within its slot: ReadLengths finds the same lengths and
+// the same first field there, at a fraction of its cost. False for any
+// other form, which ReadLengths then reads.
+bool ReadWriterLengths(const char* buffer, unsigned int start, unsigned int end, const std::size_t* sizes, int n,
+                       int* lengths, unsigned long long& first) {
+  constexpr unsigned int kMostDigits = 9;  // below INT_MAX whatever they are
+  unsigned int at = start;
+  for (int i = 0; i < n; ++i) {
+    const unsigned int digits = at;
+    unsigned long long value = 0;
+    while (at < end && at - digits < kMostDigits && IsDigit(static_cast<unsigned char>(buffer[at]))) {
+      value = value * 10 + static_cast<unsigned long long>(buffer[at] - '0');
+      ++at;
+    }
+    if (at == digits || at >= end || buffer[at] != '\t' || value >= sizes[i]) return false;
+    lengths[i] = static_cast<int>(value);
+    ++at;
+  }
+  first = at;
+  return true;
+}
+
 }  // namespace
 
 void FrameRecord(const char* buffer, unsigned int start, unsigned int lastIndex, const std::size_t* sizes, int n,
@@ -233,21 +256,25 @@ void FrameRecord(const char* buffer, unsigned int start, unsigned int lastIndex,
   // One past the last valid byte; an empty buffer's last index wraps to 0.
   const unsigned int end = lastIndex + 1u;
 
-  LengthScanner scanner(n);
+  int lengths[kMaxFields];
   unsigned long long first = 0;
-  switch (ReadLengths(buffer, start, end, start == 0 && lastIndex == 0, framing, sizes, n, scanner, first)) {
-    case Lengths::kEnd:
-      status = PARSE_END;
-      return;
-    case Lengths::kDamaged:
-      return;
-    case Lengths::kRead:
-      break;
+  if (!ReadWriterLengths(buffer, start, end, sizes, n, lengths, first)) {
+    LengthScanner scanner(n);
+    switch (ReadLengths(buffer, start, end, start == 0 && lastIndex == 0, framing, sizes, n, scanner, first)) {
+      case Lengths::kEnd:
+        status = PARSE_END;
+        return;
+      case Lengths::kDamaged:
+        return;
+      case Lengths::kRead:
+        break;
+    }
+    for (int i = 0; i < n; ++i) lengths[i] = scanner.Value(i);
   }
 
   // Each length is below its slot size, so the sum cannot overflow here.
   unsigned long long total = 0;
-  for (int i = 0; i < n; ++i) total += static_cast<unsigned long long>(scanner.Value(i));
+  for (int i = 0; i < n; ++i) total += static_cast<unsigned long long>(lengths[i]);
   // The LF stands at first + total + n and must lie inside the buffer.
   if (first + total + static_cast<unsigned long long>(n) > lastIndex) {
     consumed = static_cast<int>(first - start + 1);
@@ -259,7 +286,7 @@ void FrameRecord(const char* buffer, unsigned int start, unsigned int lastIndex,
   unsigned long long pos = first;
   if (framing == Framing::kStrict) {
     for (int i = 0; i < n; ++i) {
-      pos += static_cast<unsigned long long>(scanner.Value(i));
+      pos += static_cast<unsigned long long>(lengths[i]);
       if (buffer[pos] != '\t') return;
       ++pos;
     }
@@ -268,7 +295,7 @@ void FrameRecord(const char* buffer, unsigned int start, unsigned int lastIndex,
   }
 
   for (int i = 0; i < n; ++i) {
-    const int len = scanner.Value(i);
+    const int len = lengths[i];
     fields[i] = {buffer + pos, len};
     pos += static_cast<unsigned long long>(len) + 1;  // the field's TAB
   }

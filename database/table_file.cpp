@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "database/log_writer.h"
@@ -119,4 +120,122 @@ bool TableChange::ReadSpans(std::size_t from, std::vector<Span>& spans) const {
         break;
     }
   }
+}
+
+TableSplice::TableSplice(const std::string& text, RecordParser parse)
+    : text_(text), parse_(std::move(parse)), table_(text_, parse_) {}
+
+TableText::Next TableSplice::Read() {
+  if (ended_) return damaged_ ? TableText::Next::kDamaged : TableText::Next::kEnd;
+  readFrom_ = table_.Position();
+  const TableText::Next next = table_.Read();
+  if (next != TableText::Next::kRecord) {
+    ended_ = true;
+    damaged_ = next == TableText::Next::kDamaged;
+    tailFrom_ = readFrom_;
+    return next;
+  }
+  if (awaitNext_) {
+    awaitNext_ = false;
+    hasNext_ = true;
+    nextBegin_ = table_.RecordBegin();
+    nextSize_ = table_.RecordSize();
+  }
+  return next;
+}
+
+void TableSplice::ReadToEnd() {
+  while (Read() == TableText::Next::kRecord) {
+  }
+}
+
+void TableSplice::CutLast() {
+  if (cut_ || ended_ || !appended_.empty() || table_.RecordSize() == 0) {
+    consistent_ = false;
+    return;
+  }
+  cut_ = true;
+  awaitNext_ = true;
+  cutFrom_ = readFrom_;
+  cutBegin_ = table_.RecordBegin();
+  cutSize_ = table_.RecordSize();
+}
+
+TableSplice::Check TableSplice::QuickCheck() const {
+  if (!ended_ || text_.size() + appended_.size() >= UINT_MAX) return Check::kUnsure;
+  const std::size_t cutEnd = cutBegin_ + cutSize_;
+  std::string window;
+  // The records before the cut read as they did. The one after it is now
+  // read from where the cut one was, behind the white space that stayed;
+  // once it reads as it did, all up to the original's end read as they did.
+  if (cut_ && hasNext_) {
+    window.assign(text_, cutFrom_, cutBegin_ - cutFrom_);
+    window.append(text_, cutEnd, nextBegin_ + nextSize_ - cutEnd);
+    TableText reread(window, parse_);
+    if (reread.Read() != TableText::Next::kRecord || reread.RecordSize() != nextSize_ ||
+        reread.RecordBegin() != window.size() - nextSize_) {
+      return Check::kUnsure;
+    }
+  }
+  // The read that ended the original now meets what is appended: behind
+  // damage nothing may be.
+  if (damaged_ && !appended_.empty()) return Check::kUnsure;
+  const bool cutWasLast = cut_ && !hasNext_;
+  if (appended_.empty() && !cutWasLast) return Check::kYes;
+  window.clear();
+  if (cutWasLast) window.assign(text_, cutFrom_, cutBegin_ - cutFrom_);
+  window.append(text_, tailFrom_, std::string::npos);
+  const std::size_t offset = window.size();
+  window += appended_;
+  TableText alone(appended_, parse_);
+  TableText tail(window, parse_);
+  for (;;) {
+    switch (alone.Read()) {
+      case TableText::Next::kDamaged:
+        return Check::kNo;
+      case TableText::Next::kEnd:
+        return tail.Read() != TableText::Next::kRecord ? Check::kYes : Check::kUnsure;
+      case TableText::Next::kRecord:
+        break;
+    }
+    if (tail.Read() != TableText::Next::kRecord || tail.RecordBegin() != offset + alone.RecordBegin() ||
+        tail.RecordSize() != alone.RecordSize()) {
+      return Check::kUnsure;
+    }
+  }
+}
+
+bool TableSplice::FullCheck() const {
+  TableChange change(text_, parse_);
+  if (cut_) change.Cut(cutBegin_, cutSize_);
+  if (!appended_.empty()) {
+    change.Text() += appended_;
+    change.TakeAppended();
+  }
+  return change.ReadsBack();
+}
+
+bool TableSplice::ReadsBack() const {
+  if (!consistent_) return false;
+  switch (QuickCheck()) {
+    case Check::kYes:
+      return true;
+    case Check::kNo:
+      return false;
+    case Check::kUnsure:
+      break;
+  }
+  return FullCheck();
+}
+
+bool TableSplice::Write(std::FILE* stream) const {
+  if (stream == nullptr) return false;
+  const auto put = [stream](const char* data, std::size_t size) {
+    return size == 0 || std::fwrite(data, 1, size, stream) == size;
+  };
+  const std::size_t head = cut_ ? cutBegin_ : text_.size();
+  const std::size_t rest = cut_ ? cutBegin_ + cutSize_ : text_.size();
+  const bool ok = put(text_.data(), head) && put(text_.data() + rest, text_.size() - rest) &&
+                  put(appended_.data(), appended_.size());
+  return ok && std::fflush(stream) == 0 && !std::ferror(stream);
 }

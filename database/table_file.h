@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -50,6 +51,8 @@ class TableText {
   // the record's fields.
   std::size_t RecordBegin() const { return begin_; }
   std::size_t RecordSize() const { return size_; }
+  // Where the next read starts: the end of the record last read.
+  std::size_t Position() const { return position_; }
 
  private:
   const std::string& text_;
@@ -100,5 +103,57 @@ class TableChange {
   RecordParser parse_;
   std::vector<Span> expected_;
   std::size_t taken_ = 0;  // how much of text_ expected_ accounts for
+  bool consistent_ = true;
+};
+
+// A change of one table text that cuts out at most one record and appends
+// records behind it, worked out and written without a copy of the table:
+// the records are read through it once, the record to cut is one of them,
+// and the new text is written in pieces. Its read-back check gives what
+// TableChange::ReadsBack gives for the same change; it reads again only
+// where the new text differs (the cut and what is appended), as a record
+// reads the same wherever its bytes stand, and a full check decides
+// whatever that cannot settle.
+class TableSplice {
+ public:
+  // text must outlive the splice and stay unchanged.
+  TableSplice(const std::string& text, RecordParser parse);
+
+  // Reads the original's records from its start, as TableText does.
+  TableText::Next Read();
+  std::size_t RecordBegin() const { return table_.RecordBegin(); }
+  std::size_t RecordSize() const { return table_.RecordSize(); }
+  // Reads the rest of the original up to its end or first damage.
+  void ReadToEnd();
+  // Cuts out the record last read; only one record, before anything is
+  // appended.
+  void CutLast();
+  // Records written here are appended, taken together as one append.
+  std::string& Appended() { return appended_; }
+  // As TableChange::ReadsBack for the same cut and appended records; the
+  // original must have been read to its end.
+  bool ReadsBack() const;
+  // The new text; false when the stream failed.
+  bool Write(std::FILE* stream) const;
+
+ private:
+  enum class Check { kYes, kNo, kUnsure };
+  Check QuickCheck() const;
+  bool FullCheck() const;
+
+  const std::string& text_;
+  RecordParser parse_;
+  TableText table_;
+  std::size_t readFrom_ = 0;  // where the read of the record last read began
+  bool ended_ = false;
+  bool damaged_ = false;
+  std::size_t tailFrom_ = 0;  // where the read that ended the original began
+  bool cut_ = false;
+  std::size_t cutFrom_ = 0, cutBegin_ = 0, cutSize_ = 0;
+  // The record that followed the cut one.
+  bool hasNext_ = false;
+  bool awaitNext_ = false;
+  std::size_t nextBegin_ = 0, nextSize_ = 0;
+  std::string appended_;
   bool consistent_ = true;
 };

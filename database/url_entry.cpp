@@ -55,6 +55,18 @@ HRESULT CUrlEntry::DecryptInto(CUrlEntry& target) {
   return S_OK;
 }
 
+HRESULT CUrlEntry::DecryptFrom(const record_framing::FieldSpan* fields) {
+  Clear();
+  const auto to = Fields();
+  for (int i = 0; i < kFieldCount; ++i) {
+    if (!record_framing::DecipherField(m_Codec, fields[i].data, fields[i].length, to[i].data, to[i].size)) return E_FAIL;
+  }
+  const char* rest = m_szTimestampNFlags;
+  if (!NextToken(rest, m_szTimestamp, sizeof m_szTimestamp)) return E_FAIL;
+  if (!NextToken(rest, m_szFlags, sizeof m_szFlags)) return E_FAIL;
+  return S_OK;
+}
+
 HRESULT CUrlEntry::EncryptInto(CUrlEntry& target) {
   if (&target == this) return E_INVALIDARG;
   target.Clear();

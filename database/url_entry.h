@@ -34,6 +34,9 @@ class CUrlEntry {
   // This enciphered record into target's plain form, with field 5 split
   // into m_szTimestamp and m_szFlags. target must be another record.
   HRESULT DecryptInto(CUrlEntry& target);
+  // The enciphered fields, in file order, into this record's plain form as
+  // DecryptInto makes it, with this record's cipher object.
+  HRESULT DecryptFrom(const record_framing::FieldSpan* fields);
   // This plain record into target's enciphered form.
   HRESULT EncryptInto(CUrlEntry& target);
 

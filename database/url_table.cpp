@@ -83,15 +83,7 @@ class UrlFrames {
     };
   }
   const record_framing::FieldSpan& Field(int i) const { return fields_[i]; }
-  // The record into the slots of an enciphered record.
-  void CopyInto(CUrlEntry& sealed) const {
-    sealed.m_bFound = 0;
-    const auto slots = sealed.Fields();
-    for (int i = 0; i < CUrlEntry::kFieldCount; ++i) {
-      std::memcpy(slots[i].data, fields_[i].data, static_cast<std::size_t>(fields_[i].length));
-      *slots[i].length = fields_[i].length;
-    }
-  }
+  const record_framing::FieldSpan* Fields() const { return fields_; }
 
  private:
   static constexpr std::size_t kSizes[CUrlEntry::kFieldCount] = {
@@ -111,11 +103,11 @@ enum class UrlRule { kExact, kSimilar };
 // Owner and URL are compared enciphered, so other records are not
 // deciphered; they must still decipher as a whole record would, which only
 // their timestamp and flags can keep them from.
-template <typename Visit>
-ScanEnd ScanRecords(const std::string& text, const char* userId, const char* url, UrlRule rule, CUrlEntry& scratch,
-                    CUrlEntry& plain, Visit&& visit) {
-  UrlFrames frames;
-  TableText table(text, frames.Parser());
+// `table` reads the records through `frames`' parser.
+template <typename Reader, typename Visit>
+ScanEnd ScanRecordsOf(Reader& table, const UrlFrames& frames, const char* userId, const char* url, UrlRule rule,
+                      CUrlEntry& plain, Visit&& visit) {
+  CDataCodec& codec = plain.m_Codec;
   const std::size_t ownerLength = std::strlen(userId);
   const std::size_t urlLength = std::strlen(url);
   record_framing::KeyStream stream;
@@ -132,22 +124,29 @@ ScanEnd ScanRecords(const std::string& text, const char* userId, const char* url
     }
     if (!owner) {
       // Made on the first record, which a failing cipher fails.
-      if (!stream.Make(scratch.m_Codec, std::max(ownerLength, urlLength) + 1)) return ScanEnd::kUndecipherable;
+      if (!stream.Make(codec, std::max(ownerLength, urlLength) + 1)) return ScanEnd::kUndecipherable;
       owner.emplace(stream, userId, ownerLength);
       key.emplace(stream, url, urlLength);
     }
     const record_framing::FieldSpan& stamp = frames.Field(4);
-    if (!SealedStampFits(scratch.m_Codec, stamp.data, stamp.length)) return ScanEnd::kUndecipherable;
+    if (!SealedStampFits(codec, stamp.data, stamp.length)) return ScanEnd::kUndecipherable;
     const record_framing::FieldSpan& ownerId = frames.Field(0);
     if (!owner->Equals(ownerId.data, ownerId.length)) continue;
     const record_framing::FieldSpan& storedUrl = frames.Field(1);
     const bool taken = rule == UrlRule::kExact ? key->Equals(storedUrl.data, storedUrl.length)
                                                : key->SharesPrefix(storedUrl.data, storedUrl.length, kSimilarPrefix);
     if (!taken) continue;
-    frames.CopyInto(scratch);
-    if (FAILED(scratch.DecryptInto(plain))) return ScanEnd::kUndecipherable;
+    if (FAILED(plain.DecryptFrom(frames.Fields()))) return ScanEnd::kUndecipherable;
     if (visit(static_cast<const CUrlEntry&>(plain), table.RecordBegin(), table.RecordSize())) return ScanEnd::kStopped;
   }
+}
+
+template <typename Visit>
+ScanEnd ScanRecords(const std::string& text, const char* userId, const char* url, UrlRule rule, CUrlEntry& plain,
+                    Visit&& visit) {
+  UrlFrames frames;
+  TableText table(text, frames.Parser());
+  return ScanRecordsOf(table, frames, userId, url, rule, plain, std::forward<Visit>(visit));
 }
 
 // The flags token of a deciphered record; false when it is empty or does not
@@ -173,8 +172,15 @@ class KeyFinder {
   KeyFinder() = default;
 
   ScanEnd Find(const std::string& text, const char* userId, const char* url, KeyRecord& hit) {
+    UrlFrames frames;
+    TableText table(text, frames.Parser());
+    return FindIn(table, frames, userId, url, hit);
+  }
+  // The same, reading through `table`, which stops at the hit.
+  template <typename Reader>
+  ScanEnd FindIn(Reader& table, const UrlFrames& frames, const char* userId, const char* url, KeyRecord& hit) {
     hit = KeyRecord{};
-    return ScanRecords(text, userId, url, UrlRule::kExact, scratch_, plain_, [&](const CUrlEntry& record, std::size_t begin, std::size_t size) {
+    return ScanRecordsOf(table, frames, userId, url, UrlRule::kExact, plain_, [&](const CUrlEntry& record, std::size_t begin, std::size_t size) {
       if (std::strcmp(record.m_szUrl, url) != 0) return false;
       hit.found = true;
       hit.begin = begin;
@@ -186,7 +192,6 @@ class KeyFinder {
   const CUrlEntry& Record() const { return plain_; }
 
  private:
-  CUrlEntry scratch_;
   CUrlEntry plain_;
 };
 
@@ -258,6 +263,49 @@ class UrlTableRewrite {
   std::optional<TableChange> change_;
 };
 
+// A store's rewrite of the URL table, which cuts out at most the key's
+// record and appends one: the table read under the lock is read through
+// once and written in pieces, never copied. Otherwise as UrlTableRewrite.
+class UrlStoreRewrite {
+ public:
+  explicit UrlStoreRewrite(CLittleBigDataBase& db) : db_(db) {}
+
+  bool Begin() {
+    if (!rewrite_.Begin(db_.m_szUrlDbPath)) return false;
+    splice_.emplace(rewrite_.Content(), frames_.Parser());
+    return true;
+  }
+  // The key's first record, as KeyFinder finds it.
+  ScanEnd Find(const char* userId, const char* url, KeyRecord& hit) {
+    return finder_.FindIn(*splice_, frames_, userId, url, hit);
+  }
+  // Cuts out the record just found.
+  void CutFound() { splice_->CutLast(); }
+  HRESULT Append(const CUrlEntry& sealed) {
+    return db_.AppendUrlRecordText(nullptr, splice_->Appended(), sealed, APPEND_TABLE_RECORD, nullptr, 0, 0);
+  }
+  UrlTableRewrite::Outcome Commit() {
+    splice_->ReadToEnd();
+    if (!splice_->ReadsBack()) {
+      rewrite_.Abort();
+      return UrlTableRewrite::Outcome::kUnreadable;
+    }
+    if (!splice_->Write(rewrite_.Stream()) || !rewrite_.Commit()) {
+      rewrite_.Abort();
+      return UrlTableRewrite::Outcome::kWriteFailed;
+    }
+    return UrlTableRewrite::Outcome::kCommitted;
+  }
+  void Abort() { rewrite_.Abort(); }
+
+ private:
+  CLittleBigDataBase& db_;
+  platform::LockedRewrite rewrite_;
+  UrlFrames frames_;
+  KeyFinder finder_;
+  std::optional<TableSplice> splice_;
+};
+
 // Two URLs agree in their first min(17, both lengths) bytes.
 bool SimilarUrls(const char* stored, const char* wanted) {
   const std::size_t n = std::min({kSimilarPrefix, std::strlen(stored), std::strlen(wanted)});
@@ -298,9 +346,8 @@ HRESULT CLittleBigDataBase::SearchUrlTable(const std::string& tableText, const c
   std::string copy;
   if (mayAsk) copy = tableText;
   const std::string& text = mayAsk ? copy : tableText;
-  CUrlEntry scratch;
   const UrlRule rule = nSearchMode == SEARCH_SMART ? UrlRule::kSimilar : UrlRule::kExact;
-  const ScanEnd end = ScanRecords(text, userId, url, rule, scratch, entry, [&](const CUrlEntry& record, std::size_t, std::size_t) {
+  const ScanEnd end = ScanRecords(text, userId, url, rule, entry, [&](const CUrlEntry& record, std::size_t, std::size_t) {
     if (nSearchMode == SEARCH_EXACT) return std::strcmp(record.m_szUrl, url) == 0;
     if (nSearchMode != SEARCH_SMART || !SimilarUrls(record.m_szUrl, url)) return false;
     // Taken unasked only from the same site; another site's login is
@@ -517,6 +564,61 @@ StoreStep WriteStore(CLittleBigDataBase& db, const char* userId, const char* url
   return StoreStep::kGoOn;
 }
 
+// A store that asks no question: the table is read once, under the lock,
+// and the key is found there; each step and its report is the one a store
+// that searched a copy first would take on the same table. `begun` is false
+// when the table could not be locked or read, which the store's usual
+// course then meets and reports.
+StoreStep StoreUnasked(CLittleBigDataBase& db, const char* userId, const char* url, int flags, int nStoreKind,
+                       bool searched, PendingStore& store, bool& begun) {
+  UrlStoreRewrite rewrite(db);
+  begun = rewrite.Begin();
+  if (!begun) return StoreStep::kFailed;
+  // A store that looks nothing up has its record enciphered before it
+  // looks at the table; one that looks up the stored flags, after.
+  CUrlEntry sealed;
+  const auto seal = [&] {
+    if (SUCCEEDED(SealRecord(store.record, store.timestamp, store.flags, sealed))) return true;
+    rewrite.Abort();
+    WriteLogMessage(kEncipherLog, LOG_STAMPED);
+    return false;
+  };
+  store.flags = flags;
+  if (!searched && !seal()) return StoreStep::kFailed;
+  KeyRecord current;
+  const ScanEnd end = rewrite.Find(userId, url, current);
+  const bool replacePath = nStoreKind == STORE_KIND_REPLACE || (nStoreKind == STORE_KIND_PAGE && current.found);
+  if (end == ScanEnd::kDamaged || end == ScanEnd::kUndecipherable) {
+    rewrite.Abort();
+    // Named as the first scan would name it: the search, else a replace's
+    // look for the record, else the write's.
+    ReportScanFailure(db, end, !searched && replacePath ? kRemoveDamagedText : kSearchDamagedText);
+    return StoreStep::kFailed;
+  }
+  if (current.found) rewrite.CutFound();
+  if (searched) {
+    if (store.keepStoredFlags) store.flags = (current.found && current.hasFlags) ? current.flags : 0;
+    if (!seal()) return StoreStep::kFailed;
+  }
+  const char* lowLevelFailure = replacePath ? kReplaceLowLevelLog : kAddLowLevelLog;
+  if (FAILED(rewrite.Append(sealed))) {
+    rewrite.Abort();
+    WriteLogMessage(lowLevelFailure, LOG_STAMPED);
+    return StoreStep::kFailed;
+  }
+  switch (rewrite.Commit()) {
+    case UrlTableRewrite::Outcome::kCommitted:
+      break;
+    case UrlTableRewrite::Outcome::kUnreadable:
+      ReportScanFailure(db, ScanEnd::kDamaged, replacePath ? kRemoveDamagedText : kSearchDamagedText);
+      return StoreStep::kFailed;
+    case UrlTableRewrite::Outcome::kWriteFailed:
+      WriteLogMessage(lowLevelFailure, LOG_STAMPED);
+      return StoreStep::kFailed;
+  }
+  return StoreStep::kGoOn;
+}
+
 }  // namespace
 
 HRESULT CLittleBigDataBase::StoreUrlRecord(const char* userId, const char* url, const char* login,
@@ -531,15 +633,28 @@ HRESULT CLittleBigDataBase::StoreUrlRecord(const char* userId, const char* url, 
   CopyField(store.record.m_szPassword, password);
   MakeTimestampText(store.timestamp, sizeof store.timestamp);
 
+  store.keepStoredFlags = flags == -1 && (nStoreKind == STORE_KIND_PAGE || nStoreKind == STORE_KIND_REPLACE);
+  const bool searched = nStoreKind == STORE_KIND_PAGE || store.keepStoredFlags;
+  // A store that cannot ask needs no copy of the table before the lock.
+  if (nQuestionMode != STORE_ASK_UPDATE && nQuestionMode != STORE_ADD_ONLY) {
+    bool begun = false;
+    const StoreStep unasked = StoreUnasked(*this, userId, url, flags, nStoreKind, searched, store, begun);
+    if (begun) {
+      if (unasked != StoreStep::kGoOn) return E_FAIL;
+      if (nQuestionMode != STORE_QUIET) {
+        MessageBoxA(m_hWndOwner, kUpdatedText, captions::kInformation, MB_ICONINFORMATION);
+      }
+      return S_OK;
+    }
+  }
+
   std::string tableText;
   if (!ReadTableFile(m_szUrlDbPath, tableText) && nQuestionMode == STORE_ASK_UPDATE) {
     WriteLogMessage(kNoTableLog, LOG_STAMPED);
   }
 
-  store.keepStoredFlags = flags == -1 && (nStoreKind == STORE_KIND_PAGE || nStoreKind == STORE_KIND_REPLACE);
   bool keyFound = false;
   int preexistingFlags = 0;
-  const bool searched = nStoreKind == STORE_KIND_PAGE || store.keepStoredFlags;
   if (searched && FindStoredKey(*this, tableText, userId, url, keyFound, preexistingFlags) == StoreStep::kFailed) {
     return E_FAIL;
   }

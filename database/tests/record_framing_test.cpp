@@ -11,6 +11,7 @@
 #include "database/global_user_entry.h"
 #include "database/impexp_header.h"
 #include "database/littlebigdatabase.h"
+#include "database/table_file.h"
 #include "database/tests/record_test_util.h"
 #include "database/url_entry.h"
 #include "testing/test_environment.h"
@@ -612,3 +613,75 @@ TEST_F(RecordFramingTest, WritersReportAFailedStream) {
 }
 
 }  // namespace
+
+namespace {
+
+// A parser of two-field records of either framing, for table texts.
+RecordParser TwoFieldParser(record_framing::Framing framing) {
+  return [framing](const char* buffer, unsigned int start, unsigned int last, int& consumed, int& status) {
+    static constexpr std::size_t kSizes[2] = {16, 16};
+    record_framing::FieldSpan fields[2];
+    record_framing::FrameRecord(buffer, start, last, kSizes, 2, fields, consumed, status, framing);
+  };
+}
+
+}  // namespace
+
+// The splice rereads only what changed; whatever the stray bytes around the
+// records, it must judge and write each change as the full rewrite does.
+TEST(TableSpliceTest, ReadsBackAndWritesAsTheFullChange) {
+  const std::string tables[] = {
+      "",
+      "1\t1\ta\tb\t\n",
+      "1\t1\ta\tb\t\n2\t1\tcc\td\t\n1\t2\te\tff\t\n",
+      "  1\t1\ta\tb\t\n \r\n2\t1\tcc\td\t\n  ",
+      "1\t1\ta\tb\t\n\t1\t1\tx\ty\t\n2\t1\tcc\td\t\n",
+      "1\t1\ta\tb\t\n\t\t",
+      "1\t1\ta\tb\t\n2\t1\tcc\td\t\n9\t9\tcut",
+      "1\t1\ta\tb\t\n2\t1\tcc\td\t\n   ",
+      "1\t1\ta\tb\r\n2\t1\tcc\td\r\n",
+      "1\t1\ta\tb\t\n \t",
+      " ",
+      "1\t1\ta\tb\t\n1",
+  };
+  const std::string appends[] = {"", "1\t1\tn\tm\t\n", "3\t0\tnew\t\t\n"};
+  for (const auto framing : {record_framing::Framing::kLenient, record_framing::Framing::kStrict}) {
+    const RecordParser parse = TwoFieldParser(framing);
+    for (const std::string& table : tables) {
+      // Each record of the table in turn is cut, or none (-1).
+      int records = 0;
+      {
+        TableText count(table, parse);
+        while (count.Read() == TableText::Next::kRecord) ++records;
+      }
+      for (int cut = -1; cut < records; ++cut) {
+        for (const std::string& appended : appends) {
+          SCOPED_TRACE(::testing::Message() << "table \"" << table << "\" cut " << cut << " append \"" << appended
+                                            << "\" strict " << (framing == record_framing::Framing::kStrict));
+          TableChange change(table, parse);
+          TableSplice splice(table, parse);
+          for (int i = 0; i <= cut; ++i) ASSERT_EQ(splice.Read(), TableText::Next::kRecord);
+          if (cut >= 0) {
+            change.Cut(splice.RecordBegin(), splice.RecordSize());
+            splice.CutLast();
+          }
+          splice.ReadToEnd();
+          if (!appended.empty()) {
+            change.Text() += appended;
+            change.TakeAppended();
+            splice.Appended() += appended;
+          }
+          EXPECT_EQ(splice.ReadsBack(), change.ReadsBack());
+          std::FILE* out = std::tmpfile();
+          ASSERT_NE(out, nullptr);
+          EXPECT_TRUE(splice.Write(out));
+          std::rewind(out);
+          std::string written;
+          for (int c; (c = std::fgetc(out)) != EOF;) written += static_cast<char>(c);
+          std::fclose(out);
+          EXPECT_EQ(written, change.Text());
+        }
+      }
+    }
+  }
+}
