@@ -2,10 +2,80 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
+#include "database/parse_status.h"
 #include "database/record_framing.h"
 
 namespace user_table {
+
+namespace {
+
+constexpr int kFields = CGlobalUserEntry::kFieldCount;
+constexpr std::size_t kSizes[kFields] = {sizeof CGlobalUserEntry::m_szUserId,   sizeof CGlobalUserEntry::m_szLogin,
+                                         sizeof CGlobalUserEntry::m_szPassword, sizeof CGlobalUserEntry::m_szStatus,
+                                         sizeof CGlobalUserEntry::m_szProfile,  sizeof CGlobalUserEntry::m_szTimestamp};
+// Lengths of this many digits at most are read here; every length that
+// fits a slot has fewer.
+constexpr int kMostDigits = 4;
+
+// A record in the writer's own form (each length a few digits and a TAB,
+// each field within its slot and followed by a TAB, an LF behind the last),
+// whole within buffer[0, end): framed as FrameRecord frames it, which reads
+// that form the same way. False, with nothing framed, for anything else.
+bool FramePlain(const char* buffer, unsigned int start, unsigned int end, record_framing::FieldSpan* fields,
+                int& consumed) {
+  unsigned int pos = start;
+  std::int32_t lengths[kFields];
+  for (int i = 0; i < kFields; ++i) {
+    std::int32_t value = 0;
+    int digits = 0;
+    while (pos < end && buffer[pos] >= '0' && buffer[pos] <= '9') {
+      if (++digits > kMostDigits) return false;
+      value = value * 10 + (buffer[pos] - '0');
+      ++pos;
+    }
+    if (digits == 0 || pos >= end || buffer[pos] != '\t' || static_cast<std::size_t>(value) >= kSizes[i]) {
+      return false;
+    }
+    ++pos;
+    lengths[i] = value;
+  }
+  // Each field and its TAB, then the LF, all before the end.
+  for (int i = 0; i < kFields; ++i) {
+    if (end - pos <= static_cast<unsigned int>(lengths[i])) return false;
+    fields[i] = {buffer + pos, lengths[i]};
+    pos += static_cast<unsigned int>(lengths[i]);
+    if (buffer[pos] != '\t') return false;
+    ++pos;
+  }
+  if (pos >= end || buffer[pos] != '\n') return false;
+  consumed = static_cast<int>(pos + 1 - start);
+  return true;
+}
+
+}  // namespace
+
+void Frames::Frame(const char* buffer, unsigned int start, unsigned int last, int& consumed, int& status) {
+  // One past the last valid byte; an empty buffer's last index wraps to 0.
+  const unsigned int end = last + 1u;
+  if (start < end && FramePlain(buffer, start, end, fields_, consumed)) {
+    status = PARSE_RECORD;
+    return;
+  }
+  record_framing::FrameRecord(buffer, start, last, kSizes, kFields, fields_, consumed, status,
+                              record_framing::Framing::kStrict);
+}
+
+void Frames::CopyInto(CGlobalUserEntry& sealed) const {
+  sealed.m_bFound = 0;
+  const auto slots = sealed.Fields();
+  for (int i = 0; i < kFields; ++i) {
+    std::memcpy(slots[i].data, fields_[i].data, static_cast<std::size_t>(fields_[i].length));
+    *slots[i].length = fields_[i].length;
+  }
+}
 
 Reader::Reader(CLittleBigDataBase& db) : db_(db) {
   if (ReadTableFile(db.m_szGlobalDbPath, text_)) records_.emplace(db_, text_);
