@@ -26,27 +26,33 @@ constexpr int kMostDigits = 4;
 // that form the same way. False, with nothing framed, for anything else.
 bool FramePlain(const char* buffer, unsigned int start, unsigned int end, record_framing::FieldSpan* fields,
                 int& consumed) {
-  unsigned int pos = start;
-  std::int32_t lengths[kFields];
+  // Room for the longest lengths this reads, so that they need no bound
+  // check byte by byte; a record that ends closer to the end of the text
+  // than that goes to FrameRecord.
+  constexpr unsigned int kLengthsRoom = kFields * (kMostDigits + 1);
+  if (end - start < kLengthsRoom) return false;
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(buffer) + start;
+  std::uint32_t lengths[kFields];
   for (int i = 0; i < kFields; ++i) {
-    std::int32_t value = 0;
-    int digits = 0;
-    while (pos < end && buffer[pos] >= '0' && buffer[pos] <= '9') {
-      if (++digits > kMostDigits) return false;
-      value = value * 10 + (buffer[pos] - '0');
-      ++pos;
+    std::uint32_t value = static_cast<std::uint32_t>(*p) - '0';
+    if (value > 9) return false;
+    ++p;
+    for (int digits = 1;; ++digits, ++p) {
+      const std::uint32_t digit = static_cast<std::uint32_t>(*p) - '0';
+      if (digit > 9) break;
+      if (digits == kMostDigits) return false;
+      value = value * 10 + digit;
     }
-    if (digits == 0 || pos >= end || buffer[pos] != '\t' || static_cast<std::size_t>(value) >= kSizes[i]) {
-      return false;
-    }
-    ++pos;
+    if (*p != '\t' || value >= kSizes[i]) return false;
+    ++p;
     lengths[i] = value;
   }
   // Each field and its TAB, then the LF, all before the end.
+  unsigned int pos = static_cast<unsigned int>(p - reinterpret_cast<const unsigned char*>(buffer));
   for (int i = 0; i < kFields; ++i) {
-    if (end - pos <= static_cast<unsigned int>(lengths[i])) return false;
-    fields[i] = {buffer + pos, lengths[i]};
-    pos += static_cast<unsigned int>(lengths[i]);
+    if (end - pos <= lengths[i]) return false;
+    fields[i] = {buffer + pos, static_cast<std::int32_t>(lengths[i])};
+    pos += lengths[i];
     if (buffer[pos] != '\t') return false;
     ++pos;
   }
