@@ -5,10 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 
 #include "database/data_codec.h"
+#include "database/buffer_sizes.h"
+#include "database/windows_account.h"
 
 namespace bench::floors {
 namespace {
@@ -121,6 +124,43 @@ int ProfileNumber(const std::string& text) {
     value = value * 10 + (c - '0');
   }
   return value;
+}
+
+// The session timeout in seconds from the options text: the number after
+// "SessionExpirationTime" and its "=" as hours * 100 + minutes; one hour
+// when the text has none.
+long TimeoutSeconds(const FileBytes& options, bool read) {
+  static const std::string key = "SessionExpirationTime";
+  long hhmm = 100;
+  if (read) {
+    const std::string text(options.data.get(), options.size);
+    std::size_t at = text.find(key);
+    if (at != std::string::npos) {
+      at += key.size();
+      while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '=')) ++at;
+      long n = 0;
+      bool digits = false;
+      while (at < text.size() && text[at] >= '0' && text[at] <= '9' && n < 100000) {
+        n = n * 10 + (text[at++] - '0');
+        digits = true;
+      }
+      if (digits) hhmm = n;
+    }
+  }
+  return (hhmm / 100) * 3600 + (hhmm % 100) * 60;
+}
+
+// The account's logon time as a DDMMYYYYhhmmss text, through the call the
+// program makes; empty when there is none.
+std::string AccountLogonText() {
+  char account[kFieldBufferSize] = {};
+  SYSTEMTIME logon{};
+  FindLoggedOnWindowsUser(account, logon);
+  if (logon.wMonth == 0) return "";
+  char text[32];
+  std::snprintf(text, sizeof text, "%02u%02u%04u%02u%02u%02u", logon.wDay, logon.wMonth, logon.wYear, logon.wHour,
+                logon.wMinute, logon.wSecond);
+  return text;
 }
 
 }  // namespace
@@ -246,13 +286,19 @@ bool SessionCheckFloor(const std::string& path, const FieldKey& key, Session& se
          (session.profile & kSessionNeverExpires) != 0;
 }
 
-bool SessionRefreshFloor(const std::string& path, const FieldKey& key, const std::string& now, long timeoutSeconds,
-                         Session& session) {
+bool SessionRefreshFloor(const std::string& path, const std::string& optionsPath, const FieldKey& key,
+                         const std::string& now, Session& session) {
   FileBytes file;
   RecordView hit;
   if (!ReadFile(path, file) || !FindSession(file, key, hit, session) || !session.found) return false;
   const long long logon = TimestampSeconds(session.timestamp);
-  const long long elapsed = TimestampSeconds(now) - logon;
+  const long long nowSeconds = TimestampSeconds(now);
+  const long long elapsed = nowSeconds - logon;
+  // The account must have logged on before the session began.
+  const long long account = TimestampSeconds(AccountLogonText());
+  if (account < 0 || account >= nowSeconds || account >= logon) return false;
+  FileBytes options;
+  const long timeoutSeconds = TimeoutSeconds(options, ReadFile(optionsPath, options));
   if (logon < 0 || elapsed < 0 || elapsed >= timeoutSeconds) return false;
   // The record again with the new timestamp; its other fields keep their
   // ciphertexts.

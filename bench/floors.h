@@ -92,11 +92,16 @@ struct Session {
 bool SessionCheckFloor(const std::string& path, const FieldKey& key, Session& session);
 
 // Session refresh: the same check and, for a session that has not expired
-// (its logon timestamp less than `timeoutSeconds` before `now`, both
-// DDMMYYYYhhmmss texts), the table rewritten with the session's record cut
-// out and appended again with `now` as its timestamp. False when the file
-// cannot be read or written, or there is no live session.
-bool SessionRefreshFloor(const std::string& path, const FieldKey& key, const std::string& now, long timeoutSeconds,
-                         Session& session);
+// (its logon timestamp less than the timeout before `now`, both
+// DDMMYYYYhhmmss texts, and after the account's logon), the table rewritten
+// with the session's record cut out and appended again with `now` as its
+// timestamp. False when the file cannot be read or written, or there is no
+// live session. Work the program's rules demand of every check is done as
+// plainly: the options file at `optionsPath` is read once for the timeout
+// (one hour when it cannot be read or names none), and the account's logon
+// time is taken through the call the program makes. The directory lock and
+// the read-back check of the new table are left out.
+bool SessionRefreshFloor(const std::string& path, const std::string& optionsPath, const FieldKey& key,
+                         const std::string& now, Session& session);
 
 }  // namespace bench::floors

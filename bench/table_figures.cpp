@@ -31,9 +31,6 @@ std::string NowText() {
   return text;
 }
 
-// The session timeout when the options leave it as it is: one hour.
-constexpr long kSessionTimeoutSeconds = 3600;
-
 // A plain user record as the session check hands it to the recall.
 std::unique_ptr<CGlobalUserEntry> Owner(const std::string& userId, const char* profile) {
   auto user = std::make_unique<CGlobalUserEntry>();
@@ -197,7 +194,7 @@ void SessionFigures(const std::vector<DataPlace>& places) {
       }
     };
     const auto refreshFloor = [&] {
-      if (!floors::SessionRefreshFloor(path, key, now, kSessionTimeoutSeconds, session) ||
+      if (!floors::SessionRefreshFloor(path, db.m_szConfigPath, key, now, session) ||
           session.userId != expiring.loggedOnId) {
         Fail("the session refresh floor did not refresh the logged-on user");
       }

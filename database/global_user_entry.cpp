@@ -61,9 +61,14 @@ void CGlobalUserEntry::SetUserId(int userId) {
 
 HRESULT CGlobalUserEntry::DecryptInto(CGlobalUserEntry& target) const {
   if (&target == this) return E_INVALIDARG;
+  CDataCodec TryToCodec;
+  return DecryptInto(target, TryToCodec);
+}
+
+HRESULT CGlobalUserEntry::DecryptInto(CGlobalUserEntry& target, CDataCodec& TryToCodec) const {
+  if (&target == this) return E_INVALIDARG;
   target.Clear();
   target.SetFoundFlag(0);
-  CDataCodec TryToCodec;
   const auto from = Fields();
   const auto to = target.Fields();
   for (int i = 0; i < kFieldCount; ++i) {
@@ -96,6 +101,13 @@ HRESULT CGlobalUserEntry::EncryptUpdatedInto(CGlobalUserEntry& target, const cha
                                              int* pLogonFlag) {
   if (&target == this) return E_INVALIDARG;
   CDataCodec TryToCodec;
+  return EncryptUpdatedInto(target, TryToCodec, userId, password, status, profile, timestamp, pLogonFlag);
+}
+
+HRESULT CGlobalUserEntry::EncryptUpdatedInto(CGlobalUserEntry& target, CDataCodec& TryToCodec, const char* userId,
+                                             const char* password, const char* status, const char* profile,
+                                             const char* timestamp, int* pLogonFlag) {
+  if (&target == this) return E_INVALIDARG;
 
   const int ownBits = ProfileBits(m_szProfile, sizeof m_szProfile);
   const int newBits = profile ? ProfileBits(profile, std::strlen(profile)) : ownBits;

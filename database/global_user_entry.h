@@ -30,6 +30,8 @@ class CGlobalUserEntry {
   // This enciphered record into target's plain form. target must be another
   // record.
   HRESULT DecryptInto(CGlobalUserEntry& target) const;
+  // The same with a cipher the caller holds.
+  HRESULT DecryptInto(CGlobalUserEntry& target, CDataCodec& codec) const;
   // This plain record into target's enciphered form.
   HRESULT EncryptInto(CGlobalUserEntry& target) const;
   // The enciphered replacement of this plain record: each text that is
@@ -38,6 +40,8 @@ class CGlobalUserEntry {
   // newly asking for auto-submit stores 0 in *pLogonFlag.
   HRESULT EncryptUpdatedInto(CGlobalUserEntry& target, const char* userId, const char* password, const char* status,
                              const char* profile, const char* timestamp, int* pLogonFlag);
+  HRESULT EncryptUpdatedInto(CGlobalUserEntry& target, CDataCodec& codec, const char* userId, const char* password,
+                             const char* status, const char* profile, const char* timestamp, int* pLogonFlag);
 
   // The six fields in file order, each with its slot and length: the one
   // list that every per-field loop works through.

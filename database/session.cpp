@@ -67,8 +67,11 @@ COleDateTime WindowsLogonTime() {
 
 
 // The outcome for the first "ON" record (plain fields), with its rewrite.
-// Returns nothing: expiry and failed rewrites are reported by boxes.
-void Decide(CLittleBigDataBase& db, const CGlobalUserEntry& user, bool& loggedOn) {
+// Returns nothing: expiry and failed rewrites are reported by boxes. The
+// refresh of a valid session follows the scan that found it at once, with
+// its cipher (when it made one): the record is located again only under
+// the lock.
+void Decide(CLittleBigDataBase& db, const CGlobalUserEntry& user, bool& loggedOn, CDataCodec* codec) {
   const int theLongProfile = ProfileBits(user.m_szProfile);
   if ((theLongProfile & PROFILE_SESSION_NEVER_EXPIRES) != 0) {
     loggedOn = true;
@@ -99,7 +102,9 @@ void Decide(CLittleBigDataBase& db, const CGlobalUserEntry& user, bool& loggedOn
     loggedOn = true;
     char curTimestamp[kTimestampBufferSize];
     MakeTimestampText(curTimestamp, sizeof curTimestamp);
-    hr = db.UpdateGlobalUser(user.m_szUserId, nullptr, kStatusOn, nullptr, curTimestamp);
+    hr = codec != nullptr
+             ? user_table::UpdateFoundUser(db, *codec, user.m_szUserId, nullptr, kStatusOn, nullptr, curTimestamp)
+             : db.UpdateGlobalUser(user.m_szUserId, nullptr, kStatusOn, nullptr, curTimestamp);
   } else {
     loggedOn = false;
     char text[kExpiredTextSize];
@@ -133,10 +138,9 @@ HRESULT CLittleBigDataBase::GetLoggedOnUserId(char* userId, bool& loggedOn, int 
   loggedOn = false;
   if (userId == nullptr) return E_INVALIDARG;
   int recordsSeen = 0;
-  user_table::Reader table(*this);
-  if (table.IsOpen()) {
+  std::string text;
+  if (ReadTableFile(m_szGlobalDbPath, text)) {
     using user_table::Field;
-    auto record = std::make_unique<CGlobalUserEntry>();
     // Made (cleared) for the one record that is a session.
     std::unique_ptr<CGlobalUserEntry> plain;
     // One cipher for the whole scan, made when the first record is read:
@@ -150,41 +154,56 @@ HRESULT CLittleBigDataBase::GetLoggedOnUserId(char* userId, bool& loggedOn, int 
     record_framing::KeyStream stream;
     std::optional<record_framing::SealedText> sealedOn;
     const std::size_t onLength = std::strlen(kStatusOn);
-    user_table::ScratchReader records(table);
-    const user_table::ScanEnd end = user_table::Scan(records, *record, [&](const CGlobalUserEntry& r) {
+    // Only the status of most records is looked at: they are framed, not copied.
+    user_table::Frames frames;
+    TableText table(text, frames.Parser());
+    const auto field = [&frames](Field f) -> const record_framing::FieldSpan& {
+      return frames.Field(static_cast<int>(f));
+    };
+    const auto isSession = [&] {
       ++recordsSeen;
       if (!TryToCodec) TryToCodec.emplace();
       if (!sealedOn) {
         if (!stream.Make(*TryToCodec, onLength + 1)) return false;
         sealedOn.emplace(stream, kStatusOn, onLength);
       }
-      if (!sealedOn->Equals(r.m_szStatus, r.m_nStatusLen)) return false;
+      const record_framing::FieldSpan& sealedStatus = field(Field::kStatus);
+      if (!sealedOn->Equals(sealedStatus.data, sealedStatus.length)) return false;
       // Only the status tells whether the record is a session; the other
       // fields are deciphered for the one that is. A record that does not
       // decipher whole is nobody's session.
-      if (!record_framing::DecipherField(*TryToCodec, r.m_szStatus, r.m_nStatusLen, status, sizeof status) ||
+      if (!record_framing::DecipherField(*TryToCodec, sealedStatus.data, sealedStatus.length, status, sizeof status) ||
           std::strcmp(status, kStatusOn) != 0) {
         return false;
       }
       plain = std::make_unique<CGlobalUserEntry>();
+      const auto slots = plain->Fields();
+      const auto decipher = [&](Field f, char* slot, std::size_t size) {
+        return record_framing::DecipherField(*TryToCodec, field(f).data, field(f).length, slot, size);
+      };
       // The password stays enciphered: the session does not need it. Each
       // field is tried, even after one failed.
-      bool deciphered =
-          record_framing::DecipherField(*TryToCodec, r.m_szUserId, r.m_nUserIdLen, userId, kFieldBufferSize);
-      for (const Field field : {Field::kLogin, Field::kStatus, Field::kProfile, Field::kTimestamp}) {
-        deciphered = user_table::DecipherFields(*TryToCodec, r, {field}, *plain) && deciphered;
+      bool deciphered = decipher(Field::kUserId, userId, kFieldBufferSize);
+      for (const Field f : {Field::kLogin, Field::kStatus, Field::kProfile, Field::kTimestamp}) {
+        const auto& slot = slots[static_cast<std::size_t>(f)];
+        deciphered = decipher(f, slot.data, slot.size) && deciphered;
       }
       return deciphered && std::strcmp(plain->m_szStatus, kStatusOn) == 0;
-    });
-    if (end == user_table::ScanEnd::kDamaged) {
-      Damaged(*this);
-      return E_FAIL;
-    }
-    if (end == user_table::ScanEnd::kStopped) {
-      table.Close();
-      std::memcpy(plain->m_szUserId, userId, strnlen(userId, kFieldBufferSize - 1));
-      Decide(*this, *plain, loggedOn);
-      return S_OK;
+    };
+    for (;;) {
+      const TableText::Next next = table.Read();
+      if (next == TableText::Next::kEnd) break;
+      if (next == TableText::Next::kDamaged) {
+        Damaged(*this);
+        return E_FAIL;
+      }
+      if (isSession()) {
+        text.clear();
+        text.shrink_to_fit();
+        std::memcpy(plain->m_szUserId, userId, strnlen(userId, kFieldBufferSize - 1));
+        Decide(*this, *plain, loggedOn, &*TryToCodec);
+        return S_OK;
+      }
     }
   }
   NoneLoggedOn(*this, recordsSeen, askRegister, noUsersFlag);
@@ -208,7 +227,7 @@ HRESULT CLittleBigDataBase::GetLoggedOnUserEntry(CGlobalUserEntry& entry, bool& 
       return deciphered && std::strcmp(entry.m_szStatus, kStatusOn) == 0;
     });
     if (end == user_table::ScanEnd::kStopped) {
-      Decide(*this, entry, loggedOn);
+      Decide(*this, entry, loggedOn, nullptr);
       return S_OK;
     }
     entry.Clear();

@@ -96,12 +96,12 @@ Collect ScanForNewUser(CLittleBigDataBase& db, const std::string& text, const ch
 class SealedId {
  public:
   explicit SealedId(const char* userId) : userId_(userId), length_(std::strlen(userId)) {}
-  bool MayBe(CDataCodec& codec, const CGlobalUserEntry& record) {
+  bool MayBe(CDataCodec& codec, const record_framing::FieldSpan& id) {
     if (!sealed_) {
       if (!stream_.Make(codec, length_ + 1)) return false;
       sealed_.emplace(stream_, userId_, length_);
     }
-    return sealed_->Equals(record.m_szUserId, record.m_nUserIdLen);
+    return sealed_->Equals(id.data, id.length);
   }
 
  private:
@@ -113,25 +113,36 @@ class SealedId {
 
 enum class Locate { kFound, kAbsent, kDamaged };
 
+constexpr int kIdField = static_cast<int>(Field::kUserId);
+
 // The first record of the text whose deciphered user ID is userId: its
 // offset and byte count, and the record itself (enciphered, its slots
-// holding no more than their lengths tell).
-Locate LocateUser(CLittleBigDataBase& db, const std::string& text, const char* userId, CGlobalUserEntry& record,
+// holding no more than their lengths tell). Only the records whose ID may
+// be the user's are deciphered.
+Locate LocateUser(CDataCodec& codec, const std::string& text, const char* userId, CGlobalUserEntry& record,
                   std::size_t& offset, std::size_t& size) {
-  CDataCodec codec;
   char id[kFieldBufferSize];
   SealedId sealedId(userId);
-  user_table::TextReader table(db, text);
-  user_table::ScratchReader records(table);
-  const ScanEnd end = user_table::Scan(records, record, [&](const CGlobalUserEntry& r) {
-    return sealedId.MayBe(codec, r) && DecipherField(codec, r.m_szUserId, r.m_nUserIdLen, id, sizeof id) &&
-           std::strcmp(id, userId) == 0;
-  });
-  if (end == ScanEnd::kDamaged) return Locate::kDamaged;
-  if (end == ScanEnd::kEnd) return Locate::kAbsent;
-  offset = table.RecordBegin();
-  size = table.RecordSize();
-  return Locate::kFound;
+  user_table::Frames frames;
+  TableText table(text, frames.Parser());
+  for (;;) {
+    switch (table.Read()) {
+      case Next::kEnd:
+        return Locate::kAbsent;
+      case Next::kDamaged:
+        return Locate::kDamaged;
+      case Next::kRecord:
+        break;
+    }
+    const record_framing::FieldSpan& field = frames.Field(kIdField);
+    if (sealedId.MayBe(codec, field) && DecipherField(codec, field.data, field.length, id, sizeof id) &&
+        std::strcmp(id, userId) == 0) {
+      frames.CopyInto(record);
+      offset = table.RecordBegin();
+      size = table.RecordSize();
+      return Locate::kFound;
+    }
+  }
 }
 
 enum class Written { kDone, kUnreadable, kFailed };
@@ -170,7 +181,69 @@ HRESULT ReportWritten(CLittleBigDataBase& db, Written written, const char* damag
   return E_FAIL;
 }
 
+// The part of an update done under the lock, on the record of userId as
+// the table holds it then. The cipher is the caller's, or (none given) one
+// made for the change once the table is read.
+HRESULT UpdateUnderLock(CLittleBigDataBase& db, CDataCodec* given, const char* userId, const char* password,
+                        const char* status, const char* profile, const char* timestamp) {
+  platform::LockedRewrite rewrite;
+  if (!rewrite.Begin(db.m_szGlobalDbPath)) return E_FAIL;
+  if (!rewrite.Existed()) {
+    rewrite.Abort();
+    WriteLogMessage(kClipFailedLog, LOG_STAMPED);
+    MessageBoxA(db.m_hWndOwner, kUpdateFailed, captions::kWarning, MB_ICONERROR);
+    return E_FAIL;
+  }
+
+  // The record is taken from the table as it stands under the lock, so that
+  // a change another writer made to it meanwhile is kept.
+  user_table::Frames frames;
+  TableChange change(rewrite.Content(), frames.Parser());
+  std::optional<CDataCodec> own;
+  CDataCodec& codec = given != nullptr ? *given : own.emplace();
+  auto current = std::make_unique<CGlobalUserEntry>();
+  std::size_t offset = 0;
+  std::size_t size = 0;
+  switch (LocateUser(codec, change.Text(), userId, *current, offset, size)) {
+    case Locate::kFound:
+      break;
+    case Locate::kDamaged:
+      rewrite.Abort();
+      ShowDamaged(db.m_hWndOwner, db.m_szGlobalDbPath, kRemoveSearchDamaged);
+      return E_FAIL;
+    case Locate::kAbsent:
+      // The table was cleared since the user was found.
+      rewrite.Abort();
+      MessageBoxA(db.m_hWndOwner, kInexistentRecord, captions::kWarning, MB_ICONERROR);
+      return S_OK;
+  }
+  auto plain = std::make_unique<CGlobalUserEntry>();
+  if (FAILED(current->DecryptInto(*plain, codec))) return E_FAIL;
+  change.Cut(offset, size);
+
+  // The owner's flag changes only with the profile that asked for it.
+  int logonFlag = 1;
+  auto stored = std::make_unique<CGlobalUserEntry>();
+  if (FAILED(plain->EncryptUpdatedInto(*stored, codec, userId, password, status, profile, timestamp,
+                                       db.m_pLogonFlag != nullptr ? &logonFlag : nullptr))) {
+    return E_FAIL;
+  }
+
+  if (FAILED(ReportWritten(db, AppendAndCommit(db, rewrite, change, *stored), kRemoveSearchDamaged))) {
+    return E_FAIL;
+  }
+  if (db.m_pLogonFlag != nullptr && logonFlag == 0) *db.m_pLogonFlag = 0;
+  return S_OK;
+}
+
 }  // namespace
+
+HRESULT user_table::UpdateFoundUser(CLittleBigDataBase& db, CDataCodec& codec, const char* userId,
+                                    const char* password, const char* status, const char* profile,
+                                    const char* timestamp) {
+  if (userId == nullptr) return E_INVALIDARG;
+  return UpdateUnderLock(db, &codec, userId, password, status, profile, timestamp);
+}
 
 HRESULT CLittleBigDataBase::FindUserByLogin(const char* login, CGlobalUserEntry& entry, bool& found) {
   found = false;
@@ -229,23 +302,44 @@ HRESULT CLittleBigDataBase::LookupLogin(const char* login, char* password, char*
 HRESULT CLittleBigDataBase::FindUserById(const char* userId, CGlobalUserEntry& entry) {
   entry.SetFoundFlag(0);
   if (userId == nullptr) return E_INVALIDARG;
-  user_table::Reader table(*this);
-  if (!table.IsOpen()) return S_OK;
-  auto record = std::make_unique<CGlobalUserEntry>();
-  // The IDs are compared with one cipher for the whole scan; only the
-  // record that matches is deciphered whole (with a cipher of its own).
+  std::string text;
+  if (!ReadTableFile(m_szGlobalDbPath, text)) return S_OK;
+  // The IDs are compared enciphered with one cipher for the whole scan;
+  // only the record that matches is deciphered whole (with a cipher of its
+  // own).
   std::optional<CDataCodec> codec;
   char id[kFieldBufferSize];
   SealedId sealedId(userId);
-  user_table::ScratchReader records(table);
-  const ScanEnd end = user_table::Scan(records, *record, [&](const CGlobalUserEntry& r) {
-    if (!codec) codec.emplace();
-    if (!sealedId.MayBe(*codec, r) || !DecipherField(*codec, r.m_szUserId, r.m_nUserIdLen, id, sizeof id) ||
-        std::strcmp(id, userId) != 0) {
-      return false;
+  std::unique_ptr<CGlobalUserEntry> sealed;
+  user_table::Frames frames;
+  TableText table(text, frames.Parser());
+  ScanEnd end = ScanEnd::kEnd;
+  for (bool scanning = true; scanning;) {
+    switch (table.Read()) {
+      case Next::kEnd:
+        scanning = false;
+        break;
+      case Next::kDamaged:
+        end = ScanEnd::kDamaged;
+        scanning = false;
+        break;
+      case Next::kRecord: {
+        if (!codec) codec.emplace();
+        const record_framing::FieldSpan& field = frames.Field(kIdField);
+        if (!sealedId.MayBe(*codec, field) || !DecipherField(*codec, field.data, field.length, id, sizeof id) ||
+            std::strcmp(id, userId) != 0) {
+          break;
+        }
+        if (!sealed) sealed = std::make_unique<CGlobalUserEntry>();
+        frames.CopyInto(*sealed);
+        if (SUCCEEDED(sealed->DecryptInto(entry)) && std::strcmp(entry.m_szUserId, userId) == 0) {
+          end = ScanEnd::kStopped;
+          scanning = false;
+        }
+        break;
+      }
     }
-    return SUCCEEDED(r.DecryptInto(entry)) && std::strcmp(entry.m_szUserId, userId) == 0;
-  });
+  }
   if (end == ScanEnd::kStopped) {
     entry.SetFoundFlag(1);
     return S_OK;
@@ -360,58 +454,15 @@ HRESULT CLittleBigDataBase::AddGlobalUser(const char* login, const char* passwor
 HRESULT CLittleBigDataBase::UpdateGlobalUser(const char* userId, const char* password, const char* status,
                                              const char* profile, const char* timestamp) {
   if (userId == nullptr) return E_INVALIDARG;
-  auto ScannedGlobEntryDec = std::make_unique<CGlobalUserEntry>();
-  if (FAILED(FindUserById(userId, *ScannedGlobEntryDec))) return E_FAIL;
-  if (ScannedGlobEntryDec->GetFoundFlag() == 0) {
-    MessageBoxA(m_hWndOwner, kInexistentRecord, captions::kWarning, MB_ICONERROR);
-    return S_OK;
-  }
-
-  platform::LockedRewrite rewrite;
-  if (!rewrite.Begin(m_szGlobalDbPath)) return E_FAIL;
-  if (!rewrite.Existed()) {
-    rewrite.Abort();
-    WriteLogMessage(kClipFailedLog, LOG_STAMPED);
-    MessageBoxA(m_hWndOwner, kUpdateFailed, captions::kWarning, MB_ICONERROR);
-    return E_FAIL;
-  }
-
-  // The record is taken from the table as it stands under the lock, so that
-  // a change another writer made to it meanwhile is kept.
-  auto parsed = std::make_unique<CGlobalUserEntry>();
-  TableChange change(rewrite.Content(), user_table::ScratchParserInto(*parsed));
-  auto current = std::make_unique<CGlobalUserEntry>();
-  std::size_t offset = 0;
-  std::size_t size = 0;
-  switch (LocateUser(*this, change.Text(), userId, *current, offset, size)) {
-    case Locate::kFound:
-      break;
-    case Locate::kDamaged:
-      rewrite.Abort();
-      ShowDamaged(m_hWndOwner, m_szGlobalDbPath, kRemoveSearchDamaged);
-      return E_FAIL;
-    case Locate::kAbsent:
-      // The table was cleared since the user was found.
-      rewrite.Abort();
+  {
+    auto found = std::make_unique<CGlobalUserEntry>();
+    if (FAILED(FindUserById(userId, *found))) return E_FAIL;
+    if (found->GetFoundFlag() == 0) {
       MessageBoxA(m_hWndOwner, kInexistentRecord, captions::kWarning, MB_ICONERROR);
       return S_OK;
+    }
   }
-  if (FAILED(current->DecryptInto(*ScannedGlobEntryDec))) return E_FAIL;
-  change.Cut(offset, size);
-
-  // The owner's flag changes only with the profile that asked for it.
-  int logonFlag = 1;
-  auto stored = std::make_unique<CGlobalUserEntry>();
-  if (FAILED(ScannedGlobEntryDec->EncryptUpdatedInto(*stored, userId, password, status, profile, timestamp,
-                                                     m_pLogonFlag != nullptr ? &logonFlag : nullptr))) {
-    return E_FAIL;
-  }
-
-  if (FAILED(ReportWritten(*this, AppendAndCommit(*this, rewrite, change, *stored), kRemoveSearchDamaged))) {
-    return E_FAIL;
-  }
-  if (m_pLogonFlag != nullptr && logonFlag == 0) *m_pLogonFlag = 0;
-  return S_OK;
+  return UpdateUnderLock(*this, nullptr, userId, password, status, profile, timestamp);
 }
 
 HRESULT CLittleBigDataBase::RemoveGlobalUserRecord(std::string& tableText, const char* userId) {
@@ -419,7 +470,8 @@ HRESULT CLittleBigDataBase::RemoveGlobalUserRecord(std::string& tableText, const
   auto record = std::make_unique<CGlobalUserEntry>();
   std::size_t offset = 0;
   std::size_t size = 0;
-  switch (LocateUser(*this, tableText, userId, *record, offset, size)) {
+  CDataCodec codec;
+  switch (LocateUser(codec, tableText, userId, *record, offset, size)) {
     case Locate::kFound:
       tableText.erase(offset, size);
       return S_OK;

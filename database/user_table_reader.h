@@ -72,6 +72,27 @@ class Reader {
   std::size_t position_ = 0;
 };
 
+// Where the fields of the record last framed stand in the table text: the
+// parser for the scans and changes that look at a few fields of most
+// records, so that their fields are not copied.
+class Frames {
+ public:
+  RecordParser Parser() {
+    return [this](const char* buffer, unsigned int start, unsigned int last, int& consumed, int& status) {
+      Frame(buffer, start, last, consumed, status);
+    };
+  }
+  // Frames the record at buffer[start] as ParseGlobalUserEntry does.
+  void Frame(const char* buffer, unsigned int start, unsigned int last, int& consumed, int& status);
+  const record_framing::FieldSpan& Field(int i) const { return fields_[i]; }
+  // The record into the slots of an enciphered record (only as far as the
+  // lengths tell).
+  void CopyInto(CGlobalUserEntry& sealed) const;
+
+ private:
+  record_framing::FieldSpan fields_[CGlobalUserEntry::kFieldCount] = {};
+};
+
 // A Reader or a TextReader seen through ReadScratch, for Scan.
 template <typename Source>
 class ScratchReader {
@@ -117,5 +138,12 @@ enum class Field { kUserId, kLogin, kPassword, kStatus, kProfile, kTimestamp };
 // fails. True when all of them deciphered.
 bool DecipherFields(CDataCodec& codec, const CGlobalUserEntry& record, std::initializer_list<Field> fields,
                     CGlobalUserEntry& plain);
+
+// UpdateGlobalUser of a user that the calling operation has just found in
+// the table, with the cipher that found it: the search before the lock is
+// left out, the record is still taken from the table as it stands under
+// the lock, with the same boxes when it is damaged or gone.
+HRESULT UpdateFoundUser(CLittleBigDataBase& db, CDataCodec& codec, const char* userId, const char* password,
+                        const char* status, const char* profile, const char* timestamp);
 
 }  // namespace user_table
