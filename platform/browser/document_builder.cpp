@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -247,34 +248,47 @@ void DocumentBuilder::Build(Document& document, std::string_view html) {
   if (!output.get() || !output.get()->document) return;
 
   TreeWalk walk(html);
+  // What the passes after the walk need, gathered as the elements are made
+  // so that none of them visits every element again.
   std::vector<InputElement*> inputs;
+  std::vector<Element*> listed;
+  std::vector<Element*> bases;
   auto makeElement = [&](const GumboElement& gumbo) -> Element* {
     Element::Namespace ns = NamespaceOf(gumbo);
-    std::unique_ptr<Element> element;
+    Element* element = nullptr;
     if (ns == Element::Namespace::Html && gumbo.tag == GUMBO_TAG_FORM) {
-      element.reset(new FormElement(document));
+      auto* form = new (document.storage_.Take(sizeof(FormElement))) FormElement(document);
+      document.forms_.items_.push_back(form);
+      element = form;
     } else if (ns == Element::Namespace::Html && gumbo.tag == GUMBO_TAG_INPUT) {
-      auto* input = new InputElement(document);
+      auto* input = new (document.storage_.Take(sizeof(InputElement))) InputElement(document);
       inputs.push_back(input);
-      element.reset(input);
+      element = input;
     } else {
-      element.reset(new Element(document, LocalNameOf(gumbo), ns));
+      std::string localName = LocalNameOf(gumbo);
+      element = new (document.storage_.Take(sizeof(Element))) Element(document, std::move(localName), ns);
     }
+    document.nodes_.emplace_back(element);
+    element->attributes_.reserve(gumbo.attributes.length);
     for (unsigned i = 0; i < gumbo.attributes.length; ++i) {
       const auto* attribute = static_cast<const GumboAttribute*>(gumbo.attributes.data[i]);
       element->attributes_.push_back({attribute->name, attribute->value});
     }
-    Element* raw = element.get();
-    raw->sourceIndex_ = document.all_.items_.size();
-    document.all_.items_.push_back(raw);
-    document.nodes_.push_back(std::move(element));
-    return raw;
+    element->children_.reserve(gumbo.children.length);
+    element->sourceIndex_ = document.all_.items_.size();
+    document.all_.items_.push_back(element);
+    if (element->IsListed()) listed.push_back(element);
+    if (element->Is("base"))
+      bases.push_back(element);
+    else if (element->Is("frame") || element->Is("iframe"))
+      document.frameElements_.push_back(element);
+    return element;
   };
   auto makeText = [&](const char* text) -> Node* {
-    std::unique_ptr<Text> node(new Text(document, text));
-    Node* raw = node.get();
-    document.nodes_.push_back(std::move(node));
-    return raw;
+    std::string data(text);
+    Text* node = new (document.storage_.Take(sizeof(Text))) Text(document, std::move(data));
+    document.nodes_.emplace_back(node);
+    return node;
   };
   auto adopt = [&](Element* parent, Node* child) {
     if (parent) {
@@ -315,17 +329,18 @@ void DocumentBuilder::Build(Document& document, std::string_view html) {
     }
   }
 
-  for (Element* element : document.all_) {
-    if (FormElement* form = element->AsForm()) document.forms_.items_.push_back(form);
+  // Only listed elements have a form.
+  for (Element* element : listed)
     if (element->form_) element->form_->elements_.items_.push_back(element);
+  std::vector<InputElement*> checkedRadios;
+  for (InputElement* input : inputs) {
+    input->LoadState();
+    if (input->Type() == "radio" && input->HasAttribute("checked")) checkedRadios.push_back(input);
   }
-  for (InputElement* input : inputs) input->LoadState();
   // Of radio buttons of one group marked checked, the last one is.
-  for (InputElement* input : inputs)
-    if (input->Type() == "radio" && input->HasAttribute("checked")) input->SetChecked(true);
+  for (InputElement* input : checkedRadios) input->SetChecked(true);
 
-  for (Element* element : document.all_) {
-    if (!element->Is("base")) continue;
+  for (Element* element : bases) {
     if (auto href = element->GetAttribute("href")) {
       if (auto base = ResolveUrl(document.baseUrl_, *href)) document.baseUrl_ = *base;
       break;
@@ -341,8 +356,7 @@ int DocumentBuilder::DepthOf(const FrameWindow& window) {
 }
 
 void DocumentBuilder::LoadFrames(Document& document, int depth, int& budget) {
-  for (Element* element : document.all_) {
-    if (!element->Is("frame") && !element->Is("iframe")) continue;
+  for (Element* element : document.frameElements_) {
     std::unique_ptr<FrameWindow> window(new FrameWindow(document, *element));
     window->content_ = LoadFrame(*window, depth + 1, budget);
     document.frames_.frames_.push_back(std::move(window));

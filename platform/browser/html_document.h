@@ -4,6 +4,7 @@
 // the document it shows), its address and what it asks of its host. The
 // documents of a window run on its one UI thread.
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -88,8 +89,31 @@ class Document final : public ModelObject, public std::enable_shared_from_this<D
 
  private:
   friend class DocumentBuilder;
+  friend class Element;
   friend class FrameWindow;
   struct Private {};
+
+  // Where the nodes are built: blocks taken one after another and freed
+  // together, so that a page of a hundred thousand nodes costs a few dozen
+  // allocations for them, and the nodes lie in tree order in memory.
+  class NodeStorage {
+   public:
+    NodeStorage() = default;
+    NodeStorage(const NodeStorage&) = delete;
+    NodeStorage& operator=(const NodeStorage&) = delete;
+    // Room for an object of `size` bytes, aligned for any node.
+    void* Take(std::size_t size);
+
+   private:
+    std::vector<std::unique_ptr<std::byte[]>> blocks_;
+    std::byte* next_ = nullptr;
+    std::size_t left_ = 0;
+    std::size_t nextBlock_ = 4096;
+  };
+  // A node's storage belongs to the document: only its destructor runs.
+  struct DestroyNode {
+    void operator()(Node* node) const { node->~Node(); }
+  };
 
  public:
   Document(Private, std::string url, DocumentHost host) : url_(std::move(url)), host_(std::move(host)) {}
@@ -103,9 +127,15 @@ class Document final : public ModelObject, public std::enable_shared_from_this<D
   bool unloaded_ = false;
   FrameWindow* container_ = nullptr;
   Element* root_ = nullptr;
-  std::vector<std::unique_ptr<Node>> nodes_;
+  // Declared before the nodes, so that it outlives them.
+  NodeStorage storage_;
+  std::vector<std::unique_ptr<Node, DestroyNode>> nodes_;
   ElementCollection all_;
   ElementCollection forms_;
+  // The frame and iframe elements in tree order, for loading their frames.
+  std::vector<Element*> frameElements_;
+  // The elements that have had a handler attached, for unloading.
+  std::vector<Element*> listened_;
   FramesCollection frames_;
 };
 

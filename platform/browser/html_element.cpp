@@ -26,9 +26,14 @@ std::string Node::TextContent() const {
 
 std::string Element::TagName() const { return namespace_ == Namespace::Html ? ToAsciiUpper(localName_) : localName_; }
 
-std::optional<std::string> Element::GetAttribute(std::string_view name) const {
+const std::string* Element::FindAttribute(std::string_view name) const {
   for (const Attribute& attribute : attributes_)
-    if (EqualsIgnoringAsciiCase(attribute.name, name)) return attribute.value;
+    if (EqualsIgnoringAsciiCase(attribute.name, name)) return &attribute.value;
+  return nullptr;
+}
+
+std::optional<std::string> Element::GetAttribute(std::string_view name) const {
+  if (const std::string* value = FindAttribute(name)) return *value;
   return std::nullopt;
 }
 
@@ -79,7 +84,10 @@ void Element::Click() {
 
 bool Element::AttachEvent(std::string_view type, const void* identity, EventCallback callback) {
   if (OwnerDocument().IsUnloaded()) return false;
-  if (!listeners_) listeners_ = std::make_unique<EventListeners>();
+  if (!listeners_) {
+    listeners_ = std::make_unique<EventListeners>();
+    OwnerDocument().listened_.push_back(this);
+  }
   listeners_->Attach(type, identity, std::move(callback));
   return true;
 }

@@ -81,7 +81,7 @@ class Element : public Node {
   // ASCII case. A missing attribute is nullopt, an empty one "".
   const std::vector<Attribute>& Attributes() const { return attributes_; }
   std::optional<std::string> GetAttribute(std::string_view name) const;
-  bool HasAttribute(std::string_view name) const { return GetAttribute(name).has_value(); }
+  bool HasAttribute(std::string_view name) const { return FindAttribute(name) != nullptr; }
   void SetAttribute(std::string_view name, std::string value);
 
   // What a script's getAttribute and setAttribute reach: the content
@@ -122,6 +122,8 @@ class Element : public Node {
  protected:
   Element(Document& document, std::string localName, Namespace ns)
       : Node(document), localName_(std::move(localName)), namespace_(ns) {}
+  // The value of the content attribute, without a copy; null when missing.
+  const std::string* FindAttribute(std::string_view name) const;
 
  private:
   friend class DocumentBuilder;

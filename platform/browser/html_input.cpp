@@ -18,12 +18,12 @@ std::string WithoutLineBreaks(std::string value) {
 }  // namespace
 
 std::string InputElement::Type() const {
-  auto written = TypeAsWritten();
+  // Compared in place: every page load asks each input for its type.
+  const std::string* written = FindAttribute("type");
   if (!written) return "text";
-  std::string type = ToAsciiLower(*written);
   for (std::string_view known :
        {"text", "password", "submit", "image", "button", "reset", "hidden", "checkbox", "radio", "file"})
-    if (type == known) return type;
+    if (EqualsIgnoringAsciiCase(*written, known)) return std::string(known);
   return "text";
 }
 
@@ -34,13 +34,16 @@ void InputElement::SetValue(std::string value) {
 void InputElement::SetChecked(bool checked) {
   checked_ = checked;
   if (!checked || Type() != "radio") return;
-  auto name = GetAttribute("name");
+  const std::string* name = FindAttribute("name");
   if (!name || name->empty()) return;
-  for (Element* element : OwnerDocument().All()) {
+  // A form's inputs are all in its collection; only inputs outside any form
+  // need the whole document.
+  const ElementCollection& candidates = Form() ? Form()->Elements() : OwnerDocument().All();
+  for (Element* element : candidates) {
     InputElement* other = element->AsInput();
-    if (other && other != this && other->Form() == Form() && other->Type() == "radio" &&
-        other->GetAttribute("name") == name)
-      other->checked_ = false;
+    if (!other || other == this || other->Form() != Form() || other->Type() != "radio") continue;
+    const std::string* otherName = other->FindAttribute("name");
+    if (otherName && *otherName == *name) other->checked_ = false;
   }
 }
 
@@ -73,9 +76,10 @@ void InputElement::Click() {
 
 void InputElement::LoadState() {
   std::string type = Type();
-  auto value = GetAttribute("value");
+  const std::string* value = FindAttribute("value");
   bool checkable = type == "checkbox" || type == "radio";
-  SetValue(value ? *value : checkable ? "on" : "");
+  std::string loaded = value ? *value : checkable ? "on" : "";
+  value_ = KeepsLineBreaks(type) ? std::move(loaded) : WithoutLineBreaks(std::move(loaded));
   checked_ = checkable && HasAttribute("checked");
 }
 

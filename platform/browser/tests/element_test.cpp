@@ -154,4 +154,33 @@ TEST(ElementTest, ClicksToggleCheckBoxesAndCheckOneRadioOfAGroup) {
   EXPECT_FALSE(input(4)->Checked());
 }
 
+// A group is the radios of one name in one form: the same name in another
+// form, or outside any form, is a group of its own.
+TEST(ElementTest, ARadioGroupIsOneNameInOneForm) {
+  auto document = Document::Parse(
+      "<input type=radio name=r checked><input type=radio name=r>"
+      "<form><input type=radio name=r checked><input type=radio name=R checked></form>"
+      "<form><input type=radio name=r checked></form>"
+      "<input type=radio name=r>",
+      "https://a.test/");
+  std::vector<InputElement*> radios;
+  for (Element* element : document->All())
+    if (InputElement* input = element->AsInput()) radios.push_back(input);
+  ASSERT_EQ(radios.size(), 6u);
+  auto checked = [&] {
+    std::string marks;
+    for (InputElement* radio : radios) marks += radio->Checked() ? 'x' : '.';
+    return marks;
+  };
+  // Names compare as written: "R" is a group of its own.
+  EXPECT_EQ(checked(), "x.xxx.");
+
+  radios[5]->Click();
+  EXPECT_EQ(checked(), "..xxxx");
+  radios[2]->Click();
+  EXPECT_EQ(checked(), "..xxxx");
+  radios[1]->Click();
+  EXPECT_EQ(checked(), ".xxxx.");
+}
+
 }  // namespace
