@@ -11,10 +11,12 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/bench_data.h"
@@ -198,6 +200,13 @@ int Run(const std::vector<std::string>& parts) {
   } else {
     bench::PrintNote("no writable /dev/shm: the figures on a memory file system (memfs) are left out");
   }
+
+  // As an installation has them: the default options in each data
+  // directory, and a registry that nothing has written for a while (a hive
+  // changed in the last 100 ms is read again on every use).
+  CGlobalSettingsInfo defaults;
+  for (const bench::DataPlace& place : places) place.db->WriteGlobalSettings(defaults);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
 
   bench::PrintHeader();
   if (Wanted(parts, "url")) bench::UrlFigures(places);
