@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The values its members take and give: buffer sizes, parser statuses,
@@ -98,7 +99,7 @@ class CLittleBigDataBase {
   // --- URL table ---
   HRESULT FindUrlRecord(const CGlobalUserEntry& user, const char* url, CUrlEntry& entry, int quiet,
                         int* pSmartMatch);
-  HRESULT SearchUrlTable(const std::string& tableText, const char* userId, const char* url, CUrlEntry& entry,
+  HRESULT SearchUrlTable(std::string_view tableText, const char* userId, const char* url, CUrlEntry& entry,
                          int nSearchMode, int bNoQuestion);
   HRESULT StoreUrlRecord(const char* userId, const char* url, const char* login, const char* password, int flags,
                          int nQuestionMode, int nStoreKind);

@@ -138,7 +138,7 @@ HRESULT CLittleBigDataBase::GetLoggedOnUserId(char* userId, bool& loggedOn, int 
   loggedOn = false;
   if (userId == nullptr) return E_INVALIDARG;
   int recordsSeen = 0;
-  std::string text;
+  platform::FileBytes text;
   if (ReadTableFile(m_szGlobalDbPath, text)) {
     using user_table::Field;
     // Made (cleared) for the one record that is a session.
@@ -156,7 +156,7 @@ HRESULT CLittleBigDataBase::GetLoggedOnUserId(char* userId, bool& loggedOn, int 
     const std::size_t onLength = std::strlen(kStatusOn);
     // Only the status of most records is looked at: they are framed, not copied.
     user_table::Frames frames;
-    TableText table(text, frames.Parser());
+    TableText table(text.View(), frames.Parser());
     const auto field = [&frames](Field f) -> const record_framing::FieldSpan& {
       return frames.Field(static_cast<int>(f));
     };
@@ -198,8 +198,7 @@ HRESULT CLittleBigDataBase::GetLoggedOnUserId(char* userId, bool& loggedOn, int 
         return E_FAIL;
       }
       if (isSession()) {
-        text.clear();
-        text.shrink_to_fit();
+        text.Clear();
         std::memcpy(plain->m_szUserId, userId, strnlen(userId, kFieldBufferSize - 1));
         Decide(*this, *plain, loggedOn, &*TryToCodec);
         return S_OK;

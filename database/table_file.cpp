@@ -16,7 +16,10 @@
 #include "platform/base/visible_text.h"
 #include "platform/ui/services/messagebox.h"
 
-bool ReadTableFile(const char* path, std::string& text) {
+namespace {
+
+template <typename Buffer>
+bool ReadTableInto(const char* path, Buffer& text) {
   const platform::FileRead read = platform::ReadRegularFile(path, text);
   if (read.error == EFBIG || read.error == ENOMEM) {
     // Not a table the program made; the caller's own line says what failed.
@@ -26,6 +29,12 @@ bool ReadTableFile(const char* path, std::string& text) {
   }
   return read.ok();
 }
+
+}  // namespace
+
+bool ReadTableFile(const char* path, std::string& text) { return ReadTableInto(path, text); }
+
+bool ReadTableFile(const char* path, platform::FileBytes& bytes) { return ReadTableInto(path, bytes); }
 
 bool EmptyTableFile(const char* path) {
   if (path == nullptr || *path == '\0') return false;
@@ -41,7 +50,7 @@ void OfferToClearDamagedTable(HWND owner, const char* path, const char* damageTe
   }
 }
 
-TableText::TableText(const std::string& text, RecordParser parse, std::size_t start)
+TableText::TableText(std::string_view text, RecordParser parse, std::size_t start)
     : text_(text), parse_(std::move(parse)), position_(start) {}
 
 TableText::Next TableText::Read() {

@@ -9,8 +9,10 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "platform/base/files.h"
 #include "platform/base/win_types.h"
 
 // The whole file in binary; false when it cannot be opened for reading: as
@@ -18,6 +20,8 @@
 // regular file is in its place, or it is past the size limit (that and a
 // failed allocation are logged).
 bool ReadTableFile(const char* path, std::string& text);
+// The same, for a reader that only parses the table.
+bool ReadTableFile(const char* path, platform::FileBytes& bytes);
 
 // Shows the damaged-table error box (caption "Morvidex Error...") and the
 // clear question (caption "Morvidex Question..."), both owned by `owner`.
@@ -40,7 +44,7 @@ class TableText {
 
   // Reads from `start` on; text must outlive the reader and stay unchanged
   // while it reads.
-  TableText(const std::string& text, RecordParser parse, std::size_t start = 0);
+  TableText(std::string_view text, RecordParser parse, std::size_t start = 0);
 
   Next Read();
   // The record last read: where it begins and how many bytes it has. The
@@ -55,7 +59,7 @@ class TableText {
   std::size_t Position() const { return position_; }
 
  private:
-  const std::string& text_;
+  std::string_view text_;
   RecordParser parse_;
   std::size_t position_ = 0;
   std::size_t begin_ = 0;

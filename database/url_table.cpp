@@ -142,7 +142,7 @@ ScanEnd ScanRecordsOf(Reader& table, const UrlFrames& frames, const char* userId
 }
 
 template <typename Visit>
-ScanEnd ScanRecords(const std::string& text, const char* userId, const char* url, UrlRule rule, CUrlEntry& plain,
+ScanEnd ScanRecords(std::string_view text, const char* userId, const char* url, UrlRule rule, CUrlEntry& plain,
                     Visit&& visit) {
   UrlFrames frames;
   TableText table(text, frames.Parser());
@@ -334,7 +334,7 @@ void CopyField(char (&slot)[N], const char* text) {
 
 }  // namespace
 
-HRESULT CLittleBigDataBase::SearchUrlTable(const std::string& tableText, const char* userId, const char* url,
+HRESULT CLittleBigDataBase::SearchUrlTable(std::string_view tableText, const char* userId, const char* url,
                                            CUrlEntry& entry, int nSearchMode, int bNoQuestion) {
   entry.Clear();
   entry.SetFoundFlag(0);
@@ -344,8 +344,8 @@ HRESULT CLittleBigDataBase::SearchUrlTable(const std::string& tableText, const c
   // scan that may ask one keeps its own copy.
   const bool mayAsk = nSearchMode == SEARCH_SMART;
   std::string copy;
-  if (mayAsk) copy = tableText;
-  const std::string& text = mayAsk ? copy : tableText;
+  if (mayAsk) copy.assign(tableText);
+  const std::string_view text = mayAsk ? std::string_view(copy) : tableText;
   const UrlRule rule = nSearchMode == SEARCH_SMART ? UrlRule::kSimilar : UrlRule::kExact;
   const ScanEnd end = ScanRecords(text, userId, url, rule, entry, [&](const CUrlEntry& record, std::size_t, std::size_t) {
     if (nSearchMode == SEARCH_EXACT) return std::strcmp(record.m_szUrl, url) == 0;
@@ -386,8 +386,9 @@ HRESULT CLittleBigDataBase::SearchUrlTable(const std::string& tableText, const c
 HRESULT CLittleBigDataBase::FindUrlRecord(const CGlobalUserEntry& user, const char* url, CUrlEntry& entry, int quiet,
                                           int* pSmartMatch) {
   if (url == nullptr) return E_INVALIDARG;
-  std::string text;
-  if (ReadTableFile(m_szUrlDbPath, text)) {
+  platform::FileBytes table;
+  if (ReadTableFile(m_szUrlDbPath, table)) {
+    const std::string_view text = table.View();
     entry.Clear();
     entry.SetFoundFlag(0);
     if (FAILED(SearchUrlTable(text, user.m_szUserId, url, entry, SEARCH_EXACT, 0))) return E_FAIL;

@@ -8,7 +8,9 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <new>
+#include <utility>
 
 namespace platform {
 
@@ -57,10 +59,39 @@ std::string FileRead::Reason() const {
   }
 }
 
-FileRead ReadRegularFile(const char* path, std::string& text, std::size_t limit) {
+// Growing a buffer for the read: a string or FileBytes.
+class FileBytesAccess {
+ public:
+  static void Clear(std::string& text) { text.clear(); }
+  static void Release(std::string& text) { std::string().swap(text); }
+  static std::size_t Size(const std::string& text) { return text.size(); }
+  static char* Data(std::string& text) { return text.data(); }
+  static void Resize(std::string& text, std::size_t size) { text.resize(size); }
+
+  static void Clear(FileBytes& bytes) { bytes.size_ = 0; }
+  static void Release(FileBytes& bytes) { bytes.Clear(); }
+  static std::size_t Size(const FileBytes& bytes) { return bytes.size_; }
+  static char* Data(FileBytes& bytes) { return bytes.data_.get(); }
+  static void Resize(FileBytes& bytes, std::size_t size) {
+    if (size > bytes.capacity_) {
+      // Left uninitialised: the read fills what the size takes in.
+      std::unique_ptr<char[]> larger(new char[size]);
+      if (bytes.size_ > 0) std::memcpy(larger.get(), bytes.data_.get(), bytes.size_);
+      bytes.data_ = std::move(larger);
+      bytes.capacity_ = size;
+    }
+    bytes.size_ = size;
+  }
+};
+
+namespace {
+
+template <typename Buffer>
+FileRead ReadInto(const char* path, Buffer& text, std::size_t limit) {
+  using A = FileBytesAccess;
   FileRead result;
   result.limit = std::min(limit, kMaxFileReadBytes);
-  text.clear();
+  A::Clear(text);
   if (path == nullptr || *path == '\0') {
     result.error = ENOENT;
     return result;
@@ -88,10 +119,10 @@ FileRead ReadRegularFile(const char* path, std::string& text, std::size_t limit)
   try {
     // One buffer of the file's size; only a file that grows while it is
     // read makes it larger.
-    text.resize(static_cast<std::size_t>(st.st_size));
+    A::Resize(text, static_cast<std::size_t>(st.st_size));
     std::size_t got = 0;
     for (;;) {
-      if (got == text.size()) {
+      if (got == A::Size(text)) {
         char more = 0;
         const ssize_t n = read(fd, &more, 1);
         if (n < 0 && errno == EINTR) continue;
@@ -104,11 +135,11 @@ FileRead ReadRegularFile(const char* path, std::string& text, std::size_t limit)
           result.error = EFBIG;
           break;
         }
-        text.resize(std::min(std::max(got * 2, got + 4096), result.limit));
-        text[got++] = more;
+        A::Resize(text, std::min(std::max(got * 2, got + 4096), result.limit));
+        A::Data(text)[got++] = more;
         continue;
       }
-      const ssize_t n = read(fd, text.data() + got, text.size() - got);
+      const ssize_t n = read(fd, A::Data(text) + got, A::Size(text) - got);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) {
         result.error = errno;
@@ -117,16 +148,27 @@ FileRead ReadRegularFile(const char* path, std::string& text, std::size_t limit)
       if (n == 0) break;
       got += static_cast<std::size_t>(n);
     }
-    text.resize(got);
+    A::Resize(text, got);
   } catch (const std::bad_alloc&) {
     result.error = ENOMEM;
   }
   close(fd);
   if (result.error != 0) {
     // Nothing of a file that could not be read stays, nor its memory.
-    std::string().swap(text);
+    A::Release(text);
   }
   return result;
+}
+
+
+}  // namespace
+
+FileRead ReadRegularFile(const char* path, std::string& text, std::size_t limit) {
+  return ReadInto(path, text, limit);
+}
+
+FileRead ReadRegularFile(const char* path, FileBytes& bytes, std::size_t limit) {
+  return ReadInto(path, bytes, limit);
 }
 
 }  // namespace platform

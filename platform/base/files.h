@@ -6,7 +6,9 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -47,5 +49,29 @@ struct FileRead {
 // anything is read, and one for which no memory can be had; no allocation
 // failure leaves it.
 FileRead ReadRegularFile(const char* path, std::string& text, std::size_t limit = kMaxFileReadBytes);
+
+// A file's bytes for a reader that only looks at them: the buffer is not
+// cleared before the file is read into it, which for a large file is as
+// much work as the read.
+class FileBytes {
+ public:
+  const char* data() const { return data_.get(); }
+  std::size_t size() const { return size_; }
+  std::string_view View() const { return {data_.get(), size_}; }
+  // Gives the memory back.
+  void Clear() {
+    data_.reset();
+    size_ = capacity_ = 0;
+  }
+
+ private:
+  friend class FileBytesAccess;
+  std::unique_ptr<char[]> data_;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
+
+// As ReadRegularFile into a string.
+FileRead ReadRegularFile(const char* path, FileBytes& bytes, std::size_t limit = kMaxFileReadBytes);
 
 }  // namespace platform
