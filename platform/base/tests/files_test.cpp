@@ -111,6 +111,27 @@ TEST_F(ReadRegularFileTest, ALimitOfItsOwnIsKeptToTheByte) {
   EXPECT_EQ(platform::ReadRegularFile(Path("f").c_str(), text, ~std::size_t{0}).limit, platform::kMaxFileReadBytes);
 }
 
+// The bytes reader gives what the string reader gives: a file whose size
+// said 0 grows its buffer, a reused buffer holds only the new file, and a
+// file past the limit leaves nothing.
+TEST_F(ReadRegularFileTest, TheBytesReaderReadsAsTheStringReader) {
+  platform::FileBytes bytes;
+  std::string text;
+  ASSERT_TRUE(platform::ReadRegularFile("/proc/self/status", bytes).ok());
+  ASSERT_TRUE(platform::ReadRegularFile("/proc/self/status", text).ok());
+  EXPECT_GT(bytes.size(), 16u);
+  EXPECT_EQ(bytes.View().substr(0, 5), text.substr(0, 5));
+  WriteFileBytes(Path("f"), std::string("12\0" "45", 5));
+  ASSERT_TRUE(platform::ReadRegularFile(Path("f").c_str(), bytes).ok());
+  EXPECT_EQ(bytes.View(), std::string_view("12\0" "45", 5));
+  const platform::FileRead read = platform::ReadRegularFile(Path("f").c_str(), bytes, 4);
+  EXPECT_EQ(read.error, EFBIG);
+  EXPECT_EQ(bytes.size(), 0u);
+  EXPECT_EQ(platform::ReadRegularFile("/proc/self/status", bytes, 16).error, EFBIG);
+  EXPECT_EQ(bytes.size(), 0u);
+  EXPECT_EQ(platform::ReadRegularFile(Path("missing").c_str(), bytes).error, ENOENT);
+}
+
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 // A file within the limit that memory cannot hold is a file that cannot be
 // read; the failed allocation does not leave the reader. Run in a child
