@@ -333,7 +333,7 @@ HRESULT CLittleBigDataBase::FindUserById(const char* userId, CGlobalUserEntry& e
   SealedId sealedId(userId);
   std::unique_ptr<CGlobalUserEntry> sealed;
   user_table::Frames frames;
-  TableText table(text, frames.Parser());
+  BasicTableText table(text, frames.Direct());
   ScanEnd end = ScanEnd::kEnd;
   for (bool scanning = true; scanning;) {
     switch (table.Read()) {
@@ -493,7 +493,7 @@ HRESULT CLittleBigDataBase::RemoveGlobalUserRecord(std::string& tableText, const
   std::size_t size = 0;
   CDataCodec codec;
   user_table::Frames frames;
-  TableText table(tableText, frames.Parser());
+  BasicTableText table(tableText, frames.Direct());
   switch (LocateUser(codec, table, frames, userId, *record, offset, size)) {
     case Locate::kFound:
       tableText.erase(offset, size);
