@@ -82,6 +82,15 @@ class UrlFrames {
       record_framing::FrameRecord(buffer, start, last, kSizes, CUrlEntry::kFieldCount, fields_, consumed, status);
     };
   }
+  // The same parser as a plain call, for a scan's BasicTableText.
+  struct DirectParser {
+    UrlFrames* frames;
+    void operator()(const char* buffer, unsigned int start, unsigned int last, int& consumed, int& status) const {
+      record_framing::FrameRecord(buffer, start, last, kSizes, CUrlEntry::kFieldCount, frames->fields_, consumed,
+                                  status);
+    }
+  };
+  DirectParser Direct() { return {this}; }
   const record_framing::FieldSpan& Field(int i) const { return fields_[i]; }
   const record_framing::FieldSpan* Fields() const { return fields_; }
 
@@ -145,7 +154,7 @@ template <typename Visit>
 ScanEnd ScanRecords(std::string_view text, const char* userId, const char* url, UrlRule rule, CUrlEntry& plain,
                     Visit&& visit) {
   UrlFrames frames;
-  TableText table(text, frames.Parser());
+  BasicTableText table(text, frames.Direct());
   return ScanRecordsOf(table, frames, userId, url, rule, plain, std::forward<Visit>(visit));
 }
 
@@ -173,7 +182,7 @@ class KeyFinder {
 
   ScanEnd Find(const std::string& text, const char* userId, const char* url, KeyRecord& hit) {
     UrlFrames frames;
-    TableText table(text, frames.Parser());
+    BasicTableText table(text, frames.Direct());
     return FindIn(table, frames, userId, url, hit);
   }
   // The same, reading through `table`, which stops at the hit.
