@@ -77,20 +77,22 @@ enum class ScanEnd { kEnd, kStopped, kDamaged, kUndecipherable };
 // that of most records, so their fields are not copied.
 class UrlFrames {
  public:
-  RecordParser Parser() {
-    return [this](const char* buffer, unsigned int start, unsigned int last, int& consumed, int& status) {
-      record_framing::FrameRecord(buffer, start, last, kSizes, CUrlEntry::kFieldCount, fields_, consumed, status);
-    };
-  }
-  // The same parser as a plain call, for a scan's BasicTableText.
+  // Frames a record as FrameRecord does; a plain call for a scan's
+  // BasicTableText, or a RecordParser through Parser().
   struct DirectParser {
     UrlFrames* frames;
     void operator()(const char* buffer, unsigned int start, unsigned int last, int& consumed, int& status) const {
+      // One past the last valid byte; an empty buffer's last index wraps to 0.
+      if (record_framing::FrameWriterForm(buffer, start, last + 1u, kSizes, frames->fields_, consumed)) {
+        status = PARSE_RECORD;
+        return;
+      }
       record_framing::FrameRecord(buffer, start, last, kSizes, CUrlEntry::kFieldCount, frames->fields_, consumed,
                                   status);
     }
   };
   DirectParser Direct() { return {this}; }
+  RecordParser Parser() { return Direct(); }
   const record_framing::FieldSpan& Field(int i) const { return fields_[i]; }
   const record_framing::FieldSpan* Fields() const { return fields_; }
 
