@@ -77,6 +77,53 @@ struct FieldSpan {
 void FrameRecord(const char* buffer, unsigned int start, unsigned int lastIndex, const std::size_t* sizes, int n,
                  FieldSpan* fields, int& consumed, int& status, Framing framing = Framing::kLenient);
 
+// A record in the writer's own form (each length a few digits and a TAB,
+// each field within its slot and followed by a TAB, an LF behind the last),
+// whole within buffer[0, end): framed as FrameRecord frames it, which reads
+// that form the same way with either framing. False, with nothing framed,
+// for anything else, which FrameRecord then frames. Inline: a scan frames
+// every record of a table through it.
+template <int N>
+inline bool FrameWriterForm(const char* buffer, unsigned int start, unsigned int end, const std::size_t (&sizes)[N],
+                            FieldSpan* fields, int& consumed) {
+  // Lengths of this many digits at most are read here; a longer one goes
+  // to FrameRecord.
+  constexpr int kMostDigits = 4;
+  // Room for the longest lengths this reads, so that they need no bound
+  // check byte by byte; a record that ends closer to the end of the text
+  // than that goes to FrameRecord.
+  constexpr unsigned int kLengthsRoom = N * (kMostDigits + 1);
+  if (start >= end || end - start < kLengthsRoom) return false;
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(buffer) + start;
+  std::uint32_t lengths[N];
+  for (int i = 0; i < N; ++i) {
+    std::uint32_t value = static_cast<std::uint32_t>(*p) - '0';
+    if (value > 9) return false;
+    ++p;
+    for (int digits = 1;; ++digits, ++p) {
+      const std::uint32_t digit = static_cast<std::uint32_t>(*p) - '0';
+      if (digit > 9) break;
+      if (digits == kMostDigits) return false;
+      value = value * 10 + digit;
+    }
+    if (*p != '\t' || value >= sizes[i]) return false;
+    ++p;
+    lengths[i] = value;
+  }
+  // Each field and its TAB, then the LF, all before the end.
+  unsigned int pos = static_cast<unsigned int>(p - reinterpret_cast<const unsigned char*>(buffer));
+  for (int i = 0; i < N; ++i) {
+    if (end - pos <= lengths[i]) return false;
+    fields[i] = {buffer + pos, static_cast<std::int32_t>(lengths[i])};
+    pos += lengths[i];
+    if (buffer[pos] != '\t') return false;
+    ++pos;
+  }
+  if (pos >= end || buffer[pos] != '\n') return false;
+  consumed = static_cast<int>(pos + 1 - start);
+  return true;
+}
+
 // Reads one record of n fields at the stream's position, framed as
 // ParseRecord frames it (kStrict); returns the status. A stream that ends
 // before the record's n-th TAB has no further record (PARSE_END).

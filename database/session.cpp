@@ -156,7 +156,7 @@ HRESULT CLittleBigDataBase::GetLoggedOnUserId(char* userId, bool& loggedOn, int 
     const std::size_t onLength = std::strlen(kStatusOn);
     // Only the status of most records is looked at: they are framed, not copied.
     user_table::Frames frames;
-    TableText table(text.View(), frames.Parser());
+    BasicTableText table(text.View(), frames.Direct());
     const auto field = [&frames](Field f) -> const record_framing::FieldSpan& {
       return frames.Field(static_cast<int>(f));
     };

@@ -50,31 +50,6 @@ void OfferToClearDamagedTable(HWND owner, const char* path, const char* damageTe
   }
 }
 
-TableText::TableText(std::string_view text, RecordParser parse, std::size_t start)
-    : text_(text), parse_(std::move(parse)), position_(start) {}
-
-TableText::Next TableText::Read() {
-  // Positions are unsigned ints in the parsers.
-  if (text_.size() >= UINT_MAX) return Next::kDamaged;
-  int consumed = 0;
-  int status = PARSE_END;
-  parse_(text_.data(), static_cast<unsigned int>(position_), static_cast<unsigned int>(text_.size()) - 1u, consumed,
-         status);
-  if (status == PARSE_END) return Next::kEnd;
-  if (status != PARSE_RECORD || consumed <= 0) return Next::kDamaged;
-  begin_ = position_;
-  size_ = static_cast<std::size_t>(consumed);
-  position_ += size_;
-  while (size_ > 0 && record_framing::IsSpace(static_cast<unsigned char>(text_[begin_]))) {
-    // The parser counts a TAB here toward the record's fields: left behind
-    // when the record is cut out, it would move the next record's fields.
-    if (text_[begin_] == '\t') break;
-    ++begin_;
-    --size_;
-  }
-  return Next::kRecord;
-}
-
 TableChange::TableChange(std::string text, RecordParser parse) : text_(std::move(text)), parse_(std::move(parse)) {
   ReadSpans(0, expected_);
   taken_ = text_.size();

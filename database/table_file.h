@@ -4,14 +4,18 @@
 // platform/base/locked_rewrite.h), so concurrent writers lose nothing and a
 // crash never leaves a cut table.
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "database/parse_status.h"
+#include "database/record_framing.h"
 #include "platform/base/files.h"
 #include "platform/base/win_types.h"
 
@@ -37,16 +41,42 @@ bool EmptyTableFile(const char* path);
 // consumed, status).
 using RecordParser = std::function<void(const char*, unsigned int, unsigned int, int&, int&)>;
 
-// The records of a table text, read one after another from its start.
-class TableText {
+enum class TableNext { kRecord, kEnd, kDamaged };
+
+// The records of a table text, read one after another from its start,
+// through a parser callable as RecordParser is. A scan over a large table
+// gives the parser's own type, so that each record's parse is a direct call.
+template <typename Parse>
+class BasicTableText {
  public:
-  enum class Next { kRecord, kEnd, kDamaged };
+  using Next = TableNext;
 
   // Reads from `start` on; text must outlive the reader and stay unchanged
   // while it reads.
-  TableText(std::string_view text, RecordParser parse, std::size_t start = 0);
+  BasicTableText(std::string_view text, Parse parse, std::size_t start = 0)
+      : text_(text), parse_(std::move(parse)), position_(start) {}
 
-  Next Read();
+  Next Read() {
+    // Positions are unsigned ints in the parsers.
+    if (text_.size() >= UINT_MAX) return Next::kDamaged;
+    int consumed = 0;
+    int status = PARSE_END;
+    parse_(text_.data(), static_cast<unsigned int>(position_), static_cast<unsigned int>(text_.size()) - 1u, consumed,
+           status);
+    if (status == PARSE_END) return Next::kEnd;
+    if (status != PARSE_RECORD || consumed <= 0) return Next::kDamaged;
+    begin_ = position_;
+    size_ = static_cast<std::size_t>(consumed);
+    position_ += size_;
+    while (size_ > 0 && record_framing::IsSpace(static_cast<unsigned char>(text_[begin_]))) {
+      // The parser counts a TAB here toward the record's fields: left behind
+      // when the record is cut out, it would move the next record's fields.
+      if (text_[begin_] == '\t') break;
+      ++begin_;
+      --size_;
+    }
+    return Next::kRecord;
+  }
   // The record last read: where it begins and how many bytes it has. The
   // parsers count white space before a record as part of it; here it
   // begins at its first length digit, so that a record cut out of a table
@@ -60,11 +90,13 @@ class TableText {
 
  private:
   std::string_view text_;
-  RecordParser parse_;
+  Parse parse_;
   std::size_t position_ = 0;
   std::size_t begin_ = 0;
   std::size_t size_ = 0;
 };
+
+using TableText = BasicTableText<RecordParser>;
 
 // The new content of a table that is being rewritten: the text read under
 // the lock, with records cut out of it and records appended to it, and what

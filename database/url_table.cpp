@@ -77,11 +77,22 @@ enum class ScanEnd { kEnd, kStopped, kDamaged, kUndecipherable };
 // that of most records, so their fields are not copied.
 class UrlFrames {
  public:
-  RecordParser Parser() {
-    return [this](const char* buffer, unsigned int start, unsigned int last, int& consumed, int& status) {
-      record_framing::FrameRecord(buffer, start, last, kSizes, CUrlEntry::kFieldCount, fields_, consumed, status);
-    };
-  }
+  // Frames a record as FrameRecord does; a plain call for a scan's
+  // BasicTableText, or a RecordParser through Parser().
+  struct DirectParser {
+    UrlFrames* frames;
+    void operator()(const char* buffer, unsigned int start, unsigned int last, int& consumed, int& status) const {
+      // One past the last valid byte; an empty buffer's last index wraps to 0.
+      if (record_framing::FrameWriterForm(buffer, start, last + 1u, kSizes, frames->fields_, consumed)) {
+        status = PARSE_RECORD;
+        return;
+      }
+      record_framing::FrameRecord(buffer, start, last, kSizes, CUrlEntry::kFieldCount, frames->fields_, consumed,
+                                  status);
+    }
+  };
+  DirectParser Direct() { return {this}; }
+  RecordParser Parser() { return Direct(); }
   const record_framing::FieldSpan& Field(int i) const { return fields_[i]; }
   const record_framing::FieldSpan* Fields() const { return fields_; }
 
@@ -145,7 +156,7 @@ template <typename Visit>
 ScanEnd ScanRecords(std::string_view text, const char* userId, const char* url, UrlRule rule, CUrlEntry& plain,
                     Visit&& visit) {
   UrlFrames frames;
-  TableText table(text, frames.Parser());
+  BasicTableText table(text, frames.Direct());
   return ScanRecordsOf(table, frames, userId, url, rule, plain, std::forward<Visit>(visit));
 }
 
@@ -173,7 +184,7 @@ class KeyFinder {
 
   ScanEnd Find(const std::string& text, const char* userId, const char* url, KeyRecord& hit) {
     UrlFrames frames;
-    TableText table(text, frames.Parser());
+    BasicTableText table(text, frames.Direct());
     return FindIn(table, frames, userId, url, hit);
   }
   // The same, reading through `table`, which stops at the hit.

@@ -115,16 +115,16 @@ enum class Locate { kFound, kAbsent, kDamaged };
 
 constexpr int kIdField = static_cast<int>(Field::kUserId);
 
-// The first record of the text whose deciphered user ID is userId: its
-// offset and byte count, and the record itself (enciphered, its slots
-// holding no more than their lengths tell). Only the records whose ID may
-// be the user's are deciphered.
-Locate LocateUser(CDataCodec& codec, const std::string& text, const char* userId, CGlobalUserEntry& record,
-                  std::size_t& offset, std::size_t& size) {
+// The first record read from `table` (a TableText or a TableSplice framing
+// through `frames`) whose deciphered user ID is userId: its offset and byte
+// count, and the record itself (enciphered, its slots holding no more than
+// their lengths tell). Only the records whose ID may be the user's are
+// deciphered.
+template <typename Table>
+Locate LocateUser(CDataCodec& codec, Table& table, const user_table::Frames& frames, const char* userId,
+                  CGlobalUserEntry& record, std::size_t& offset, std::size_t& size) {
   char id[kFieldBufferSize];
   SealedId sealedId(userId);
-  user_table::Frames frames;
-  TableText table(text, frames.Parser());
   for (;;) {
     switch (table.Read()) {
       case Next::kEnd:
@@ -165,6 +165,25 @@ Written AppendAndCommit(CLittleBigDataBase& db, platform::LockedRewrite& rewrite
   return written;
 }
 
+// As AppendAndCommit, for a change that cuts out the record last read from
+// the splice and appends the record in its place.
+Written SpliceAndCommit(platform::LockedRewrite& rewrite, TableSplice& splice, const CGlobalUserEntry& stored) {
+  Written written = Written::kFailed;
+  if (record_framing::AppendRecord(splice.Appended(), stored.Fields().data(), CGlobalUserEntry::kFieldCount)) {
+    splice.ReadToEnd();
+    if (splice.Write(rewrite.Stream())) {
+      if (!splice.ReadsBack()) {
+        written = Written::kUnreadable;
+      } else if (rewrite.Commit()) {
+        return Written::kDone;
+      }
+    }
+  }
+  // The table was never replaced, so it still holds what it held before.
+  rewrite.Abort();
+  return written;
+}
+
 // S_OK for a table that was written; otherwise the box or the log line of
 // the failure, once the lock is let go, and E_FAIL.
 HRESULT ReportWritten(CLittleBigDataBase& db, Written written, const char* damageText) {
@@ -197,14 +216,16 @@ HRESULT UpdateUnderLock(CLittleBigDataBase& db, CDataCodec* given, const char* u
 
   // The record is taken from the table as it stands under the lock, so that
   // a change another writer made to it meanwhile is kept.
+  // The table is read through once: the user's record is found on the way
+  // and the rest read for the read-back check.
   user_table::Frames frames;
-  TableChange change(rewrite.Content(), frames.Parser());
+  TableSplice splice(rewrite.Content(), frames.Parser());
   std::optional<CDataCodec> own;
   CDataCodec& codec = given != nullptr ? *given : own.emplace();
   auto current = std::make_unique<CGlobalUserEntry>();
   std::size_t offset = 0;
   std::size_t size = 0;
-  switch (LocateUser(codec, change.Text(), userId, *current, offset, size)) {
+  switch (LocateUser(codec, splice, frames, userId, *current, offset, size)) {
     case Locate::kFound:
       break;
     case Locate::kDamaged:
@@ -219,7 +240,7 @@ HRESULT UpdateUnderLock(CLittleBigDataBase& db, CDataCodec* given, const char* u
   }
   auto plain = std::make_unique<CGlobalUserEntry>();
   if (FAILED(current->DecryptInto(*plain, codec))) return E_FAIL;
-  change.Cut(offset, size);
+  splice.CutLast();
 
   // The owner's flag changes only with the profile that asked for it.
   int logonFlag = 1;
@@ -229,7 +250,7 @@ HRESULT UpdateUnderLock(CLittleBigDataBase& db, CDataCodec* given, const char* u
     return E_FAIL;
   }
 
-  if (FAILED(ReportWritten(db, AppendAndCommit(db, rewrite, change, *stored), kRemoveSearchDamaged))) {
+  if (FAILED(ReportWritten(db, SpliceAndCommit(rewrite, splice, *stored), kRemoveSearchDamaged))) {
     return E_FAIL;
   }
   if (db.m_pLogonFlag != nullptr && logonFlag == 0) *db.m_pLogonFlag = 0;
@@ -312,7 +333,7 @@ HRESULT CLittleBigDataBase::FindUserById(const char* userId, CGlobalUserEntry& e
   SealedId sealedId(userId);
   std::unique_ptr<CGlobalUserEntry> sealed;
   user_table::Frames frames;
-  TableText table(text, frames.Parser());
+  BasicTableText table(text, frames.Direct());
   ScanEnd end = ScanEnd::kEnd;
   for (bool scanning = true; scanning;) {
     switch (table.Read()) {
@@ -471,7 +492,9 @@ HRESULT CLittleBigDataBase::RemoveGlobalUserRecord(std::string& tableText, const
   std::size_t offset = 0;
   std::size_t size = 0;
   CDataCodec codec;
-  switch (LocateUser(codec, tableText, userId, *record, offset, size)) {
+  user_table::Frames frames;
+  BasicTableText table(tableText, frames.Direct());
+  switch (LocateUser(codec, table, frames, userId, *record, offset, size)) {
     case Locate::kFound:
       tableText.erase(offset, size);
       return S_OK;

@@ -16,57 +16,13 @@ constexpr int kFields = CGlobalUserEntry::kFieldCount;
 constexpr std::size_t kSizes[kFields] = {sizeof CGlobalUserEntry::m_szUserId,   sizeof CGlobalUserEntry::m_szLogin,
                                          sizeof CGlobalUserEntry::m_szPassword, sizeof CGlobalUserEntry::m_szStatus,
                                          sizeof CGlobalUserEntry::m_szProfile,  sizeof CGlobalUserEntry::m_szTimestamp};
-// Lengths of this many digits at most are read here; every length that
-// fits a slot has fewer.
-constexpr int kMostDigits = 4;
-
-// A record in the writer's own form (each length a few digits and a TAB,
-// each field within its slot and followed by a TAB, an LF behind the last),
-// whole within buffer[0, end): framed as FrameRecord frames it, which reads
-// that form the same way. False, with nothing framed, for anything else.
-bool FramePlain(const char* buffer, unsigned int start, unsigned int end, record_framing::FieldSpan* fields,
-                int& consumed) {
-  // Room for the longest lengths this reads, so that they need no bound
-  // check byte by byte; a record that ends closer to the end of the text
-  // than that goes to FrameRecord.
-  constexpr unsigned int kLengthsRoom = kFields * (kMostDigits + 1);
-  if (end - start < kLengthsRoom) return false;
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(buffer) + start;
-  std::uint32_t lengths[kFields];
-  for (int i = 0; i < kFields; ++i) {
-    std::uint32_t value = static_cast<std::uint32_t>(*p) - '0';
-    if (value > 9) return false;
-    ++p;
-    for (int digits = 1;; ++digits, ++p) {
-      const std::uint32_t digit = static_cast<std::uint32_t>(*p) - '0';
-      if (digit > 9) break;
-      if (digits == kMostDigits) return false;
-      value = value * 10 + digit;
-    }
-    if (*p != '\t' || value >= kSizes[i]) return false;
-    ++p;
-    lengths[i] = value;
-  }
-  // Each field and its TAB, then the LF, all before the end.
-  unsigned int pos = static_cast<unsigned int>(p - reinterpret_cast<const unsigned char*>(buffer));
-  for (int i = 0; i < kFields; ++i) {
-    if (end - pos <= lengths[i]) return false;
-    fields[i] = {buffer + pos, static_cast<std::int32_t>(lengths[i])};
-    pos += lengths[i];
-    if (buffer[pos] != '\t') return false;
-    ++pos;
-  }
-  if (pos >= end || buffer[pos] != '\n') return false;
-  consumed = static_cast<int>(pos + 1 - start);
-  return true;
-}
 
 }  // namespace
 
 void Frames::Frame(const char* buffer, unsigned int start, unsigned int last, int& consumed, int& status) {
   // One past the last valid byte; an empty buffer's last index wraps to 0.
   const unsigned int end = last + 1u;
-  if (start < end && FramePlain(buffer, start, end, fields_, consumed)) {
+  if (record_framing::FrameWriterForm(buffer, start, end, kSizes, fields_, consumed)) {
     status = PARSE_RECORD;
     return;
   }

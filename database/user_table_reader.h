@@ -17,7 +17,7 @@
 
 namespace user_table {
 
-using Next = TableText::Next;
+using Next = TableNext;
 
 // A user table text, read from `start` on; text must outlive the reader.
 class TextReader {
@@ -82,6 +82,15 @@ class Frames {
       Frame(buffer, start, last, consumed, status);
     };
   }
+  // The same parser as a plain call, for a BasicTableText that scans a
+  // large table.
+  struct DirectParser {
+    Frames* frames;
+    void operator()(const char* buffer, unsigned int start, unsigned int last, int& consumed, int& status) const {
+      frames->Frame(buffer, start, last, consumed, status);
+    }
+  };
+  DirectParser Direct() { return {this}; }
   // Frames the record at buffer[start] as ParseGlobalUserEntry does.
   void Frame(const char* buffer, unsigned int start, unsigned int last, int& consumed, int& status);
   const record_framing::FieldSpan& Field(int i) const { return fields_[i]; }

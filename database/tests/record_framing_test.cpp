@@ -685,3 +685,59 @@ TEST(TableSpliceTest, ReadsBackAndWritesAsTheFullChange) {
     }
   }
 }
+
+// The inline fast path must frame whatever it takes exactly as FrameRecord
+// frames it with either framing, from any position, and take the writer's
+// own records (else the fast path would never be the one that frames).
+TEST(FrameWriterFormTest, FramesWhatItTakesAsFrameRecord) {
+  static constexpr std::size_t kSizes[3] = {16, 20000, 8};
+  const std::string big(1234, 'u');
+  const std::string longer(12345, 'v');
+  struct Case {
+    std::string text;
+    bool taken;  // at position 0
+  };
+  const Case cases[] = {
+      {"1\t2\t3\ta\tbb\tccc\t\n", true},
+      {"0\t0\t0\t\t\t\t\n1\t1\t1\tx\ty\tz\t\n", true},
+      {"1\t1234\t0\ta\t" + big + "\t\t\n", true},
+      {"01\t02\t3\ta\tbb\tccc\t\n", true},
+      {"1\t12345\t0\ta\t" + longer + "\t\t\n", false},
+      {"00001\t2\t3\ta\tbb\tccc\t\n", false},
+      {"1\t2\t8\ta\tbb\tcccccccc\t\n", false},
+      {"1\t2\t3\ta\tbb\tccc\r\n", false},
+      {"1\t2\t3\ta\tbbXccc\t\n", false},
+      {"1\t2\t3\ta\tbb\tccc\t", false},
+      {" 1\t2\t3\ta\tbb\tccc\t\n", false},
+      {"1 \t2\t3\ta\tbb\tccc\t\n", false},
+      {"1\t2\t3\ta\tbb\tc", false},
+      {"1\t2\t3\t", false},
+  };
+  for (const Case& c : cases) {
+    const std::string& text = c.text;
+    const auto last = static_cast<unsigned int>(text.size()) - 1u;
+    for (unsigned int start = 0; start <= text.size(); ++start) {
+      SCOPED_TRACE(::testing::Message() << "case of " << text.size() << " bytes from " << start << ": \""
+                                        << text.substr(0, 40) << "\"");
+      record_framing::FieldSpan fast[3] = {};
+      int fastConsumed = 0;
+      const bool taken = record_framing::FrameWriterForm(text.data(), start, last + 1u, kSizes, fast, fastConsumed);
+      if (start == 0) {
+        EXPECT_EQ(taken, c.taken);
+      }
+      if (!taken) continue;
+      for (const auto framing : {record_framing::Framing::kLenient, record_framing::Framing::kStrict}) {
+        record_framing::FieldSpan fields[3] = {};
+        int consumed = 0;
+        int status = 0;
+        record_framing::FrameRecord(text.data(), start, last, kSizes, 3, fields, consumed, status, framing);
+        ASSERT_EQ(status, PARSE_RECORD);
+        EXPECT_EQ(consumed, fastConsumed);
+        for (int i = 0; i < 3; ++i) {
+          EXPECT_EQ(fields[i].data, fast[i].data) << i;
+          EXPECT_EQ(fields[i].length, fast[i].length) << i;
+        }
+      }
+    }
+  }
+}
