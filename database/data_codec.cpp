@@ -67,6 +67,8 @@ bool ReadCipherPassphrase(char* out, std::size_t outSize) {
 }
 
 CDataCodec::CDataCodec() : m_szPassphrase{}, m_hProv(0), m_hKey(0), m_hHash(0), m_bReady(0) {
+  // The setting and the key container are in one hive, checked once.
+  const platform::registry::ReadScope oneLook;
   if (!ReadCipherPassphrase(m_szPassphrase, sizeof m_szPassphrase)) {
     std::memset(m_szPassphrase, 0, sizeof m_szPassphrase);
     WriteLogMessage("Error - The cipher passphrase setting is not usable!\n", LOG_STAMPED);

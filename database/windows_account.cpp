@@ -85,6 +85,8 @@ bool LookUpAccountOfKey(const char* subKeyName, char* accountName, DWORD account
 }  // namespace
 
 void FindLoggedOnWindowsUser(char* accountName, SYSTEMTIME& logonTime) {
+  // The walk over the accounts' keys reads the one hive several times.
+  const platform::registry::ReadScope oneLook;
   HKEY usersKey = nullptr;
   if (RegOpenKeyA(HKEY_USERS, nullptr, &usersKey) != ERROR_SUCCESS) return;
   bool found = false;

@@ -104,6 +104,23 @@ std::int64_t RealNanoseconds() {
 SettledClock g_settledClock = RealNanoseconds;
 std::uint64_t g_fileReads = 0;
 
+// Counts the changes this process made to any hive, and the moves of the
+// directory: a read scope's check of a hive stands only while it is unchanged.
+// Guarded by the registry's mutex, as is all of this file's state.
+std::uint64_t g_changes = 1;
+
+// This thread's read scopes and, per hive, the value of g_changes when its
+// file was last checked in them (0: not checked since the scope began).
+struct ReadScope {
+  int depth = 0;
+  std::uint64_t checked[kHiveCount] = {};
+};
+thread_local ReadScope t_scope;
+
+void MarkChecked(HiveId hive) {
+  if (t_scope.depth > 0) t_scope.checked[hive] = g_changes;
+}
+
 // A change made after `readStart` gets stamps of readStart or later, less the
 // kernel's clock tick. Stamps older than that by a margin can therefore never
 // be repeated by a later change, and then an unchanged identity means an
@@ -275,11 +292,16 @@ LONG ReadHive(HiveId hive, const RegKey*& root) {
   }
   const std::string path = HivePath(hive);
   HiveCache& cache = State().cache[hive];
+  if (t_scope.depth > 0 && t_scope.checked[hive] == g_changes && cache.valid && cache.path == path) {
+    root = WithPresented(hive, cache.root);
+    return ERROR_SUCCESS;
+  }
   struct stat st{};
   // The parsed hive stands while the file is the one it was parsed from;
   // another process that changes the file gives it another identity.
   if (cache.valid && cache.settled && cache.path == path && lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
       FileIdentity::Of(st) == cache.identity) {
+    MarkChecked(hive);
     root = WithPresented(hive, cache.root);
     return ERROR_SUCCESS;
   }
@@ -291,7 +313,10 @@ LONG ReadHive(HiveId hive, const RegKey*& root) {
   const FileRead read = ReadRegularFile(path.c_str(), text);
   if (read.error == ENOENT) {
     const LONG rc = Load(hive, path, std::string(), nullptr);
-    if (rc == ERROR_SUCCESS) root = WithPresented(hive, State().cache[hive].root);
+    if (rc == ERROR_SUCCESS) {
+      MarkChecked(hive);
+      root = WithPresented(hive, State().cache[hive].root);
+    }
     return rc;
   }
   if (!read.ok()) {
@@ -306,6 +331,7 @@ LONG ReadHive(HiveId hive, const RegKey*& root) {
     cache.identity = FileIdentity::Of(st);
     cache.settled = StampsSettled(cache.identity, readStart);
   }
+  MarkChecked(hive);
   root = WithPresented(hive, cache.root);
   return rc;
 }
@@ -318,6 +344,14 @@ SettledClock SetSettledClockForTesting(SettledClock clock) {
 
 std::uint64_t HiveFileReads() { return g_fileReads; }
 
+void EnterReadScope() {
+  if (t_scope.depth++ == 0) std::fill(std::begin(t_scope.checked), std::end(t_scope.checked), 0);
+}
+
+void LeaveReadScope() {
+  if (t_scope.depth > 0) --t_scope.depth;
+}
+
 void SetPresentedSource(HiveId hive, PresentedKeysSource source) { g_presented[hive] = source; }
 
 bool IsPresented(HiveId hive, std::string_view topName) {
@@ -329,6 +363,7 @@ bool IsPresented(HiveId hive, std::string_view topName) {
 }
 
 LONG ChangeHive(HiveId hive, const HiveChange& change) {
+  ++g_changes;
   if (BatchHive* own = BatchCopy(hive); own != nullptr) return ChangeInBatch(hive, *own, change);
   const std::string directory = CurrentDirectory();
   const std::string path = HivePath(hive);
@@ -363,6 +398,7 @@ bool InBatch() { return State().batch.open; }
 LONG EndBatch(std::unique_ptr<DirectoryLock>& released) {
   Batch& batch = State().batch;
   if (!batch.open) return ERROR_SUCCESS;
+  ++g_changes;
   LONG result = ERROR_SUCCESS;
   for (BatchHive& own : batch.hive) {
     if (own.loaded && own.changed && result == ERROR_SUCCESS) {
@@ -383,7 +419,10 @@ LONG EndBatch(std::unique_ptr<DirectoryLock>& released) {
   return result;
 }
 
-void SetDirectoryOverride(const std::string& directory) { State().directoryOverride = directory; }
+void SetDirectoryOverride(const std::string& directory) {
+  ++g_changes;
+  State().directoryOverride = directory;
+}
 
 std::string CurrentDirectory() {
   const std::string& chosen = State().directoryOverride;

@@ -61,6 +61,12 @@ bool InBatch();
 // Returns the clock it replaces.
 using SettledClock = std::int64_t (*)();
 SettledClock SetSettledClockForTesting(SettledClock clock);
+
+// While this thread holds a read scope, each hive file is checked for
+// freshness once: later reads in the scope take the hive as that check found
+// it, until a change of any hive by this process or the scope's end.
+void EnterReadScope();
+void LeaveReadScope();
 // How many times a hive file has been opened and read so far.
 std::uint64_t HiveFileReads();
 

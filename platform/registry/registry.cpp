@@ -527,6 +527,10 @@ LONG Batch::Commit() {
   return rc;
 }
 
+ReadScope::ReadScope() { detail::EnterReadScope(); }
+
+ReadScope::~ReadScope() { detail::LeaveReadScope(); }
+
 std::string HiveFileName(HKEY hive) {
   detail::HiveId id{};
   if (!PredefinedHive(hive, id)) return std::string();

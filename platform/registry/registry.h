@@ -113,4 +113,17 @@ class Batch {
   bool open_ = false;
 };
 
+// For one operation of several reads that needs no newer content midway:
+// while it is open, this thread's reads check each hive file for a change by
+// another process once, at the first read of it, rather than at every call.
+// A change this process makes to the registry is seen at once, and the next
+// scope, or a read outside one, checks the files again. Scopes nest.
+class ReadScope {
+ public:
+  ReadScope();
+  ~ReadScope();
+  ReadScope(const ReadScope&) = delete;
+  ReadScope& operator=(const ReadScope&) = delete;
+};
+
 }  // namespace platform::registry
