@@ -202,3 +202,37 @@ TEST_F(HiveCacheTest, AFreshFileChangedInPlaceWithItsStampKeptIsReadAgain) {
 }
 
 }  // namespace
+
+// A read scope checks the file once: a change behind the registry's back
+// made after that check shows at the scope's end, one made before it and one
+// made through the registry itself show at once.
+TEST_F(HiveCacheTest, AReadScopeChecksTheFileOnceAndSeesItsOwnChanges) {
+  const auto replace = [this](const std::string& value) {
+    const std::string temp = HivePath() + ".new";
+    WriteFileBytes(temp, HiveText(value));
+    SetMtime(temp, {1577836800, 0});
+    ASSERT_EQ(std::rename(temp.c_str(), HivePath().c_str()), 0);
+  };
+  WriteHive("one");
+  ReadUntilKept("one");
+  {
+    const platform::registry::ReadScope scope;
+    replace("two");
+    EXPECT_EQ(Read(), "two") << "the scope's first read checks the file";
+    replace("six");
+    EXPECT_EQ(Read(), "two") << "later reads in the scope take the hive as checked";
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Cached", 0, KEY_WRITE, &key), ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExA(key, "Value", 0, REG_SZ, reinterpret_cast<const BYTE*>("own"), 4), ERROR_SUCCESS);
+    RegCloseKey(key);
+    EXPECT_EQ(Read(), "own") << "this process's change shows at once";
+    replace("ten");
+    EXPECT_EQ(Read(), "own");
+  }
+  EXPECT_EQ(Read(), "ten") << "outside the scope every read checks the file";
+  {
+    const platform::registry::ReadScope scope;
+    replace("one");
+    EXPECT_EQ(Read(), "one") << "a new scope checks the file again";
+  }
+}
