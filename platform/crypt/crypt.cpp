@@ -72,6 +72,11 @@ struct State {
   std::array<std::atomic<int>, kStepCount> calls{};
   std::array<CachedStream, kCachedStreams> streams{};
   std::size_t nextStream = 0;
+  // The schedule of the key derived last, for the next key set from the
+  // same bytes: setting it costs more than the rest of a derivation.
+  arcfour_ctx lastSchedule{};
+  std::array<std::uint8_t, MD5_DIGEST_SIZE> lastMaterial{};
+  std::size_t lastLength = 0;
 };
 
 State& TheState() {
@@ -300,9 +305,15 @@ BOOL CryptDeriveKey(HCRYPTPROV hProv, ALG_ID Algid, HCRYPTHASH hBaseData, DWORD 
   hash->second.finished = true;
 
   Key key;
-  arcfour_set_key(&key.initial, bits / 8, digest.data());
+  const std::size_t length = bits / 8;
+  if (s.lastLength != length || !std::equal(digest.begin(), digest.begin() + length, s.lastMaterial.begin())) {
+    arcfour_set_key(&s.lastSchedule, length, digest.data());
+    std::copy_n(digest.begin(), length, s.lastMaterial.begin());
+    s.lastLength = length;
+  }
+  key.initial = s.lastSchedule;
   key.current = key.initial;
-  key.materialLength = bits / 8;
+  key.materialLength = length;
   std::copy_n(digest.begin(), key.materialLength, key.material.begin());
   key.alive = std::make_shared<std::atomic<bool>>(true);
   const ULONG_PTR h = NewHandleLocked(s);
