@@ -127,6 +127,23 @@ TEST_F(CryptTest, KeyLengthComesFromTheUpperBitsOfTheFlags) {
   }
 }
 
+// Keys derived one after another from the same and from other passphrases,
+// each left mid-stream: every key has its own schedule and its own stream.
+TEST_F(CryptTest, KeysDerivedInTurnFromSeveralPassphrasesKeepTheirOwnStreams) {
+  const std::string text = "some field text";
+  const char* const passphrases[] = {"Qbrw584M", "Qbrw584M", "another", "Qbrw584M", "another", "Qbrw584N"};
+  std::vector<HCRYPTKEY> keys;
+  for (const char* passphrase : passphrases) {
+    keys.push_back(DeriveKey(passphrase));
+    EXPECT_EQ(Encrypt(keys.back(), "he", FALSE), Rc4Reference(passphrase, 16, "he")) << passphrase;
+  }
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    EXPECT_EQ(Encrypt(keys[i], "llo"), Rc4Reference(passphrases[i], 16, "hello").substr(2)) << i;
+    EXPECT_EQ(Encrypt(keys[i], text), Rc4Reference(passphrases[i], 16, text)) << i;
+    if (keys[i] != key_) CryptDestroyKey(keys[i]);
+  }
+}
+
 TEST_F(CryptTest, DeriveKeyRefusesWrongAlgorithmsAndLengths) {
   ASSERT_TRUE(CryptAcquireContextA(&prov_, nullptr, nullptr, PROV_RSA_FULL, CRYPT_VERIFYCONTEXT));
   HCRYPTHASH hash = 0;
