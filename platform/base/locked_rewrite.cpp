@@ -59,16 +59,23 @@ void NoteUnlocked() {
 std::string TempPrefix(const std::string& base) { return "." + base + ".rewrite-"; }
 
 // Temporary files of writers that died before their rename. Only called with
-// the lock held, so none of them belongs to a live writer.
-void RemoveStaleTemps(const std::string& dir, const std::string& base) {
-  DIR* d = opendir(dir.c_str());
-  if (d == nullptr) return;
+// the lock held, so none of them belongs to a live writer. The entries are
+// read through `dirFd`, the directory's own descriptor, which is fresh (at
+// the directory's start) and is not read by anything else.
+void RemoveStaleTemps(int dirFd, const std::string& dir, const std::string& base) {
   const std::string prefix = TempPrefix(base);
   std::vector<std::string> stale;
-  while (dirent* e = readdir(d)) {
-    if (std::strncmp(e->d_name, prefix.c_str(), prefix.size()) == 0) stale.emplace_back(e->d_name);
+  alignas(8) char buffer[16384];
+  for (;;) {
+    const ssize_t got = getdents64(dirFd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    for (ssize_t at = 0; at < got;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+      if (std::strncmp(entry->d_name, prefix.c_str(), prefix.size()) == 0) stale.emplace_back(entry->d_name);
+      at += entry->d_reclen;
+    }
   }
-  closedir(d);
   for (const auto& name : stale) unlink((dir + "/" + name).c_str());
 }
 
@@ -154,7 +161,7 @@ bool LockedRewrite::Begin(const std::string& path, const DirectoryLock& held, Pe
 }
 
 bool LockedRewrite::BeginLocked(const std::string& dir, const std::string& base, Permissions permissions) {
-  RemoveStaleTemps(dir, base);
+  RemoveStaleTemps(dirFd_, dir, base);
   // A new file is for its owner only.
   mode_t mode = 0600;
   if (!ReadWhole(path_, content_, existed_, mode)) {

@@ -120,6 +120,23 @@ TEST_F(LockedRewriteTest, WriterKilledMidRewriteLeavesOldTableAndNextWriterClean
   EXPECT_EQ(EntriesInDataDir(), 1u);
 }
 
+// A directory whose entries take many reads of it: every dead writer's
+// temporary file of this table goes, whatever its place among the entries,
+// and nothing else does, not even another table's temporary files.
+TEST_F(LockedRewriteTest, EveryStaleTemporaryFileGoesInADirectoryOfManyEntries) {
+  WriteFileBytes(Table(), "old");
+  const std::string longName(150, 'x');
+  for (int i = 0; i < 400; ++i) {
+    WriteFileBytes(sandbox().DataFile(".table.cdb.rewrite-" + std::to_string(i) + longName), "dead");
+    WriteFileBytes(sandbox().DataFile("other" + std::to_string(i) + longName), "kept");
+  }
+  WriteFileBytes(sandbox().DataFile(".other.cdb.rewrite-abcdef"), "another table's");
+  ASSERT_TRUE(Append(Table(), "!"));
+  EXPECT_EQ(ReadFileBytes(Table()), "old!");
+  EXPECT_EQ(EntriesInDataDir(), 402u);
+  EXPECT_TRUE(FileExists(sandbox().DataFile(".other.cdb.rewrite-abcdef")));
+}
+
 TEST_F(LockedRewriteTest, ALinkInTheFilesPlaceIsNotReplaced) {
   const std::string target = sandbox().Root() + "/elsewhere.txt";
   const std::string folder = sandbox().Root() + "/folder";
