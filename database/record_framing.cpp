@@ -432,7 +432,13 @@ SealedText::SealedText(const KeyStream& stream, const char* text, std::size_t le
 
 bool SealedText::Equals(const char* bytes, std::int32_t length) const {
   const std::size_t n = sealed_.size();
-  if (length < 0 || static_cast<std::size_t>(length) < n || std::memcmp(bytes, sealed_.data(), n) != 0) return false;
+  if (length < 0 || static_cast<std::size_t>(length) < n) return false;
+  // Compared in place: the texts looked for are a few bytes, and a scan asks
+  // once for every record, where a call to memcmp costs more than the bytes.
+  const char* const sealed = sealed_.data();
+  for (std::size_t i = 0; i < n; ++i) {
+    if (bytes[i] != sealed[i]) return false;
+  }
   // A longer field is the same text when a NUL follows it.
   return static_cast<std::size_t>(length) == n || static_cast<unsigned char>(bytes[n]) == stream_.At(n);
 }
