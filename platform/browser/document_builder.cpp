@@ -224,6 +224,13 @@ std::vector<std::size_t> FormPointerClears(std::string_view source, const Source
 
 }  // namespace
 
+struct DocumentBuilder::Gathered {
+  std::vector<InputElement*> inputs;
+  std::vector<Element*> listed;
+  std::vector<Element*> bases;
+  SourceFacts* facts = nullptr;
+};
+
 std::shared_ptr<Document> DocumentBuilder::NewDocument(std::string url, DocumentHost host, FrameWindow* container) {
   auto document = std::make_shared<Document>(Document::Private{}, std::move(url), std::move(host));
   document->container_ = container;
@@ -248,11 +255,10 @@ void DocumentBuilder::Build(Document& document, std::string_view html) {
   if (!output.get() || !output.get()->document) return;
 
   TreeWalk walk(html);
-  // What the passes after the walk need, gathered as the elements are made
-  // so that none of them visits every element again.
-  std::vector<InputElement*> inputs;
-  std::vector<Element*> listed;
-  std::vector<Element*> bases;
+  Gathered gathered;
+  std::vector<InputElement*>& inputs = gathered.inputs;
+  std::vector<Element*>& listed = gathered.listed;
+  std::vector<Element*>& bases = gathered.bases;
   auto makeElement = [&](const GumboElement& gumbo) -> Element* {
     Element::Namespace ns = NamespaceOf(gumbo);
     Element* element = nullptr;
@@ -299,8 +305,13 @@ void DocumentBuilder::Build(Document& document, std::string_view html) {
     }
   };
   walk.Run(output.get()->document, makeElement, makeText, adopt);
-  SourceFacts& facts = walk.facts;
+  gathered.facts = &walk.facts;
+  AssignForms(html, gathered);
+  LoadControlsAndBase(document, gathered);
+}
 
+void DocumentBuilder::AssignForms(std::string_view html, Gathered& gathered) {
+  SourceFacts& facts = *gathered.facts;
   // The form element pointer, followed through the source: set by a form's
   // start tag, cleared by "</form>"; a control takes the form it points to.
   for (std::size_t offset : FormPointerClears(html, facts)) facts.marks.push_back({offset, Mark::FormEnd, nullptr});
@@ -330,17 +341,20 @@ void DocumentBuilder::Build(Document& document, std::string_view html) {
   }
 
   // Only listed elements have a form.
-  for (Element* element : listed)
+  for (Element* element : gathered.listed)
     if (element->form_) element->form_->elements_.items_.push_back(element);
+}
+
+void DocumentBuilder::LoadControlsAndBase(Document& document, const Gathered& gathered) {
   std::vector<InputElement*> checkedRadios;
-  for (InputElement* input : inputs) {
+  for (InputElement* input : gathered.inputs) {
     input->LoadState();
     if (input->Type() == "radio" && input->HasAttribute("checked")) checkedRadios.push_back(input);
   }
   // Of radio buttons of one group marked checked, the last one is.
   for (InputElement* input : checkedRadios) input->SetChecked(true);
 
-  for (Element* element : bases) {
+  for (Element* element : gathered.bases) {
     if (auto href = element->GetAttribute("href")) {
       if (auto base = ResolveUrl(document.baseUrl_, *href)) document.baseUrl_ = *base;
       break;

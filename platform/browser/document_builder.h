@@ -30,6 +30,14 @@ class DocumentBuilder {
   static void Replace(FrameWindow& window, std::shared_ptr<Document> document);
 
  private:
+  // What the steps after the tree walk need, gathered as the elements are
+  // made so that none of them visits every element again.
+  struct Gathered;
+  // Each form control takes the form the form element pointer names where
+  // it stands in the source; each form lists its controls.
+  static void AssignForms(std::string_view html, Gathered& gathered);
+  // The controls' state as their attributes give it, and the base address.
+  static void LoadControlsAndBase(Document& document, const Gathered& gathered);
   static std::shared_ptr<Document> LoadFrame(FrameWindow& window, int depth, int& budget);
 };
 
