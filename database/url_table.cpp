@@ -516,6 +516,29 @@ StoreStep ConfirmStore(CLittleBigDataBase& db, const std::string& tableText, con
   return StoreStep::kGoOn;
 }
 
+// Ends a store's rewrite once its record was appended (`appended`): the
+// append's failure, or the commit and what it reports.
+template <class Rewrite>
+StoreStep EndStore(CLittleBigDataBase& db, Rewrite& rewrite, HRESULT appended, const char* lowLevelFailure,
+                   const char* damageText) {
+  if (FAILED(appended)) {
+    rewrite.Abort();
+    WriteLogMessage(lowLevelFailure, LOG_STAMPED);
+    return StoreStep::kFailed;
+  }
+  switch (rewrite.Commit()) {
+    case UrlTableRewrite::Outcome::kCommitted:
+      break;
+    case UrlTableRewrite::Outcome::kUnreadable:
+      ReportScanFailure(db, ScanEnd::kDamaged, damageText);
+      return StoreStep::kFailed;
+    case UrlTableRewrite::Outcome::kWriteFailed:
+      WriteLogMessage(lowLevelFailure, LOG_STAMPED);
+      return StoreStep::kFailed;
+  }
+  return StoreStep::kGoOn;
+}
+
 // Writes the store into the table as it is now, under the lock: kGoOn once
 // written, kDone when an add-only store finds the key stored meanwhile.
 StoreStep WriteStore(CLittleBigDataBase& db, const char* userId, const char* url, int nQuestionMode,
@@ -558,22 +581,7 @@ StoreStep WriteStore(CLittleBigDataBase& db, const char* userId, const char* url
 
   // The original file stays as it was until the new one is renamed over it,
   // so a failed write leaves the former table in place.
-  if (FAILED(rewrite.Append(sealed, APPEND_TABLE_RECORD))) {
-    rewrite.Abort();
-    WriteLogMessage(lowLevelFailure, LOG_STAMPED);
-    return StoreStep::kFailed;
-  }
-  switch (rewrite.Commit()) {
-    case UrlTableRewrite::Outcome::kCommitted:
-      break;
-    case UrlTableRewrite::Outcome::kUnreadable:
-      ReportScanFailure(db, ScanEnd::kDamaged, damageText);
-      return StoreStep::kFailed;
-    case UrlTableRewrite::Outcome::kWriteFailed:
-      WriteLogMessage(lowLevelFailure, LOG_STAMPED);
-      return StoreStep::kFailed;
-  }
-  return StoreStep::kGoOn;
+  return EndStore(db, rewrite, rewrite.Append(sealed, APPEND_TABLE_RECORD), lowLevelFailure, damageText);
 }
 
 // A store that asks no question: the table is read once, under the lock,
@@ -613,22 +621,8 @@ StoreStep StoreUnasked(CLittleBigDataBase& db, const char* userId, const char* u
     if (!seal()) return StoreStep::kFailed;
   }
   const char* lowLevelFailure = replacePath ? kReplaceLowLevelLog : kAddLowLevelLog;
-  if (FAILED(rewrite.Append(sealed))) {
-    rewrite.Abort();
-    WriteLogMessage(lowLevelFailure, LOG_STAMPED);
-    return StoreStep::kFailed;
-  }
-  switch (rewrite.Commit()) {
-    case UrlTableRewrite::Outcome::kCommitted:
-      break;
-    case UrlTableRewrite::Outcome::kUnreadable:
-      ReportScanFailure(db, ScanEnd::kDamaged, replacePath ? kRemoveDamagedText : kSearchDamagedText);
-      return StoreStep::kFailed;
-    case UrlTableRewrite::Outcome::kWriteFailed:
-      WriteLogMessage(lowLevelFailure, LOG_STAMPED);
-      return StoreStep::kFailed;
-  }
-  return StoreStep::kGoOn;
+  return EndStore(db, rewrite, rewrite.Append(sealed), lowLevelFailure,
+                  replacePath ? kRemoveDamagedText : kSearchDamagedText);
 }
 
 }  // namespace
