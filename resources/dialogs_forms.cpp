@@ -1,7 +1,7 @@
 // Dialog templates of the stored forms (the list, modify, reveal) and of the
-// user preferences. Every control sits on a
-// line of its own or beside its label, in rows of 8 dialog units, so that
-// the terminal draws each label beside its field.
+// user preferences. Every control sits on a line of its own or beside its
+// label, in rows of 8 dialog units, so that the terminal draws each label
+// beside its field.
 
 #include "platform/ui/controls/button.h"
 #include "platform/ui/controls/edit.h"
